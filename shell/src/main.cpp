@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::fputs("Quarn Fit\n", stdout);
+  return 0;
+}

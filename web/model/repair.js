@@ -137,7 +137,7 @@ function repairAct(a) {
 }
 
 // Ids only need to be distinct within a list; a repaired record without one
-// gets a fresh random id.
+// gets a new one from the clock and a counter.
 let seq = 0;
 function uidLike() {
   seq += 1;

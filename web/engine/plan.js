@@ -38,7 +38,7 @@ export const COUNT = { 30: 4, 45: 5, 60: 6, 90: 7 };
 export const CARDIO = { 30: 10, 45: 15, 60: 20, 90: 25 };
 
 // Own keys only, so a stray value such as "constructor" falls back like any unknown one.
-const lookup = (table, key, fallback) => (Object.hasOwn(table, key) ? table[key] : fallback);
+const lookup = (table, key, fallback) => (Object.prototype.hasOwnProperty.call(table, key) ? table[key] : fallback);
 
 const withFinisher = (goal) => goal === 'lose' || goal === 'fit';
 

@@ -148,8 +148,9 @@ export function sessionKcal() {
 
 // Starting level from the sport frequency code: rarely or never → 1, 3–4× → 2, 5× or more → 3.
 export function freqLevel(f) {
-  if (f >= 3) return 3;
-  if (f === 2) return 2;
+  const n = Number(f);
+  if (n >= 3) return 3;
+  if (n === 2) return 2;
   return 1;
 }
 

@@ -56,7 +56,7 @@ const icons = (cards) => cards.map((c) => c.ic);
 const card = (cards, ic) => cards.find((c) => c.ic === ic);
 const labels = (c) => c.b.map(([l]) => l);
 
-test('the worked example at 16:30', () => {
+test('a training day at 16:30 with breakfast and lunch eaten', () => {
   day({
     items: [item('frueh', 500, 30), item('mittag', 600, 40)],
     water: 4, trained: false, weights: [{ d: addDays(K, -3), kg: 80 }],

@@ -8,7 +8,7 @@ import { ICON } from './icons.js';
 import { toast } from './blocks.js';
 import { render, go, nav } from './nav.js';
 import { formStatus, bindStatus, formGoals, bindGoals, planSummary } from './forms.js';
-import { clearWizard } from './wizard.js';
+import { resetWizard } from './wizard.js';
 
 const NOT_A_BACKUP = 'Diese Datei ist keine Quarn-Fit-Sicherung.';
 
@@ -97,7 +97,7 @@ ${card('data', 'Daten &amp; Einstellungen', `<div class="grid" style="gap:12px;j
   $('#reset').addEventListener('click', () => {
     if (!confirm('Wirklich alles löschen und neu einrichten?')) return;
     resetAll();
-    clearWizard();
+    resetWizard();
     render();
   });
 }

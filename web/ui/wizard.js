@@ -12,7 +12,7 @@ import { formStatus, bindStatus, formGoals, bindGoals, planSummary } from './for
 export let WZ = null;
 
 // The profile page's reset needs the next wizard to start over at step 1 with defaults.
-export function clearWizard() { WZ = null; }
+export function resetWizard() { WZ = null; }
 
 const TITLES = ['Bestandsaufnahme', 'Deine Ziele', 'Dein Plan'];
 const LEADS = [

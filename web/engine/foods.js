@@ -110,7 +110,7 @@ export const FOODS = Object.freeze([
   row('Cashewkerne', NUESSE, 580, 18, 30, 44, 'Handvoll', 25),
   row('Erdnüsse', NUESSE, 590, 26, 12, 49, 'Handvoll', 25),
   row('Erdnussbutter', NUESSE, 610, 25, 13, 50, 'Esslöffel', 15),
-  row('Chiasamen', NUESSE, 440, 21, 2, 31, 'Esslöffel', 15),
+  row('Chiasamen', NUESSE, 486, 17, 42, 31, 'Esslöffel', 15),
   row('Olivenöl', NUESSE, 880, 0, 0, 100, 'Esslöffel', 10),
   row('Rapsöl', NUESSE, 880, 0, 0, 100, 'Esslöffel', 10),
 

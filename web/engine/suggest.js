@@ -3,22 +3,22 @@
 // suggested thing at once.
 import { esc, fmt, r10, keyOf, parseKey, MEALS } from '../model/util.js';
 import { S } from '../model/state.js';
+import { hooks } from '../model/hooks.js';
 import { dayData, setDay, totals, addFood, addAct, dayProgress } from '../model/diary.js';
 import { calc, dayGoal } from './energy.js';
 import { foodByName } from './foods.js';
 import { MEAL_SHARE, ideaRot, ideaKcal, suggestIdea, applyIdea, ideaText } from './ideas.js';
 
 // What the suggestions need from the interface and the training engine. The
-// interface fills these at start (the engine imports nothing above it):
+// interface fills these at start, since the engine imports nothing above it
+// (toasts go through the model's hooks, like those of addAct):
 //   planFor(k)      → the PlanDay of the date key k
 //   startWorkout(k) → opens the workout of the day k
 //   weightDialog()  → opens the weight dialog
-//   toast(html)     → shows a toast
 export const ui = {
   planFor: null,
-  startWorkout: () => {},
-  weightDialog: () => {},
-  toast: () => {},
+  startWorkout() {},
+  weightDialog() {},
 };
 
 const MEAL_ORDER = ['frueh', 'mittag', 'abend', 'snack'];
@@ -86,7 +86,7 @@ export function suggestions(k, now = new Date()) {
       out.push(card('food', `Idee fürs ${mealLabel(m)}: ${esc(x.n)}`,
         `${ideaText(x, f)} – ca. <b>${fmt(kc.k)} kcal</b> · ${fmt(kc.p)} g Eiweiß`,
         [
-          ['Übernehmen', () => { applyIdea(k, m, x, f); ui.toast(`${esc(x.n)} eingetragen`); }],
+          ['Übernehmen', () => { applyIdea(k, m, x, f); hooks.toast(`${esc(x.n)} eingetragen`); }],
           ['Andere Idee', () => { ideaRot[m] = (ideaRot[m] || 0) + 1; }],
         ]));
     }
@@ -100,7 +100,7 @@ export function suggestions(k, now = new Date()) {
       [['Skyr eintragen', () => {
         const skyr = foodByName('Skyr');
         if (skyr) addFood(k, 'snack', skyr, 250);
-        ui.toast('Skyr eingetragen');
+        hooks.toast('Skyr eingetragen');
       }]]));
   }
 

@@ -2,15 +2,12 @@
 // and the data settings (credit switch, backup, restore, reset).
 import { validProfile, todayKey } from '../model/util.js';
 import { S, save } from '../model/state.js';
-import { backupText, backupName, restoreBackup, resetAll } from '../model/backup.js';
+import { exportText, backupName, restoreText, resetAll, BACKUP_TYPE } from '../model/backup.js';
 import { $ } from './dom.js';
 import { ICON } from './icons.js';
-import { toast } from './blocks.js';
-import { render, go, nav } from './nav.js';
+import { nav } from './nav.js';
 import { formStatus, bindStatus, formGoals, bindGoals, planSummary } from './forms.js';
 import { resetWizard } from './wizard.js';
-
-const NOT_A_BACKUP = 'Diese Datei ist keine Quarn-Fit-Sicherung.';
 
 const copyProfile = (p) => ({ ...p, limits: Array.isArray(p.limits) ? [...p.limits] : [] });
 
@@ -18,7 +15,7 @@ const card = (icon, title, body, id = '') =>
   `<div class="card"${id}><div class="ch">${ICON[icon]}<span class="t d">${title}</span></div>${body}</div>`;
 
 function download() {
-  const blob = new Blob([backupText()], { type: 'application/json' });
+  const blob = new Blob([exportText()], { type: BACKUP_TYPE });
   const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;
@@ -30,15 +27,9 @@ function download() {
   setTimeout(() => URL.revokeObjectURL(url), 2000);
 }
 
+// The restore itself reports (toast, Today page) through the model's hooks.
 function restoreFrom(file) {
-  file.text().then((text) => {
-    if (restoreBackup(text)) {
-      go('heute');
-      toast('Daten geladen');
-    } else {
-      toast(NOT_A_BACKUP);
-    }
-  }, () => { /* an unreadable file changes nothing */ });
+  file.text().then(restoreText, () => { /* an unreadable file changes nothing */ });
 }
 
 export function vProfil() {
@@ -96,8 +87,8 @@ ${card('data', 'Daten &amp; Einstellungen', `<div class="grid" style="gap:12px;j
   });
   $('#reset').addEventListener('click', () => {
     if (!confirm('Wirklich alles löschen und neu einrichten?')) return;
-    resetAll();
+    // The wizard must start over before the reset redraws into it.
     resetWizard();
-    render();
+    resetAll();
   });
 }

@@ -4,11 +4,16 @@ import { setHooks } from './model/hooks.js';
 import { todayKey } from './model/util.js';
 import { render, go, restorePage, bindFrame, markHost, setCur } from './ui/nav.js';
 import { toast, bindOverlay } from './ui/blocks.js';
+import { VIEWS } from './ui/nav.js';
+import { vWizard, resetWizard } from './ui/wizard.js';
+import { vProfil } from './ui/profil.js';
 
 load();
 setCur(todayKey());
 // Views register here: VIEWS.heute = vHeute, VIEWS.profil = vProfil, VIEWS.wizard = vWizard, …
-setHooks({ toast, render, go });
+VIEWS.wizard = vWizard;
+VIEWS.profil = vProfil;
+setHooks({ toast, render, go, resetWizard });
 restorePage();
 bindFrame();
 bindOverlay();

@@ -18,7 +18,7 @@ const onValue = (page, id) => page.locator(`#${id} button.on`).getAttribute('dat
 
 test('the profile page shows the stored profile and its plan', async () => {
   const { context, page, errors } = await openProfil(doc());
-  const view = await page.locator('#view').innerText();
+  const view = await page.locator('#view').textContent();
   for (const t of ['Änderungen werden sofort übernommen', 'Profil & Ziele', 'Bestandsaufnahme', 'Ziele',
     'Dein Plan', 'Daten & Einstellungen', 'Bewegung aufs Tagesziel anrechnen', 'Daten sichern (.json)',
     'Daten laden', 'Alles zurücksetzen und neu einrichten']) {
@@ -55,6 +55,7 @@ test('an age typed through an invalid value is applied once valid, with changes 
   let s = await stored(page);
   assert.equal(s.profile.age, 30);
   assert.equal(s.train.days, 3);
+  await page.locator('#pa').press('End');
   await page.locator('#pa').pressSequentially('5');
   s = await stored(page);
   assert.equal(s.profile.age, 45);
@@ -223,7 +224,7 @@ test('restoring a valid backup replaces the state and opens the Today page', asy
   await page.setInputFiles('#bkFile', file('b.json', JSON.stringify(backup, null, 1)));
   await page.locator('#toast.on').waitFor();
   assert.equal(await page.locator('#toast').innerText(), 'Daten geladen');
-  assert.match(await page.locator('#crumb').innerText(), /Heute/);
+  assert.match(await page.locator('#crumb').textContent(), /Heute/);
   assert.equal(await storedPageKey(page), 'heute');
   const s = await stored(page);
   assert.equal(s.profile.age, 52);

@@ -138,7 +138,7 @@ test('finishing stores profile, settings and today’s weight and opens the Toda
   assert.deepEqual(s.train, { level: 2, days: 5, place: 'b', minutes: 30, seed: 17 });
   assert.deepEqual(s.weights, [{ d: '2025-03-01', kg: 83 }, { d: TODAY, kg: 81.5 }]);
   assert.equal(await page.locator('#toast').innerText(), 'Dein Plan steht. Los geht’s!');
-  assert.match(await page.locator('#crumb').innerText(), /Heute/);
+  assert.match(await page.locator('#crumb').textContent(), /Heute/);
   assert.equal(await page.locator('#side button[data-go="heute"]').getAttribute('class'), 'nav on');
   assert.equal(await storedPageKey(page), 'essen');
   assert.equal(await page.locator('.wiz').count(), 0);

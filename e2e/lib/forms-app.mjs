@@ -1,5 +1,5 @@
-// Opens the application at a fixed local date and time (Europe/Berlin, fake clock installed before
-// the page's own script runs) with optional seeded storage, for the wizard and profile tests.
+// Opens the application at a fixed local date and time (Europe/Berlin, fake clock installed and
+// paused before the page's own script runs) with optional seeded storage, for the wizard and profile tests.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { ARTIFACTS } from './browser.mjs';
@@ -37,7 +37,10 @@ export async function openAt(browser, server, {
     for (const [k, v] of Object.entries(e)) localStorage.setItem(k, v);
   }, entries);
   const page = await context.newPage();
-  await page.clock.install({ time: new Date(`${time}+01:00`) });
+  // Frozen at the given instant: dates are fixed and no page timer runs unless a test advances it.
+  const at = new Date(`${time}+01:00`);
+  await page.clock.install({ time: new Date(at.getTime() - 60000) });
+  await page.clock.pauseAt(at);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
   await page.goto(`${server.url}/quarn-fit/index.html`);

@@ -44,7 +44,7 @@ ${card('target', 'Ziele', formGoals(wp, wt))}
 <div class="grid">
 ${card('spark', 'Dein Plan', `<div id="sum">${planSummary(wp, wt)}</div>`)}
 ${card('data', 'Daten &amp; Einstellungen', `<div class="grid" style="gap:12px;justify-items:start">
-<button type="button" class="toggle${S.credit ? ' on' : ''}" id="credit"><i></i>Bewegung aufs Tagesziel anrechnen</button>
+<button type="button" class="toggle${S.credit ? ' on' : ''}" id="credit">Bewegung aufs Tagesziel anrechnen</button>
 <div class="row wrap"><button type="button" class="pill sm" id="bkSave">Daten sichern (.json)</button><button type="button" class="pill sm" id="bkLoad">Daten laden</button><input type="file" id="bkFile" accept=".json,application/json" hidden></div>
 <div class="small muted">Alles bleibt auf diesem Gerät. Mit „Daten sichern“ nimmst du deine Einträge mit – z. B. vom Mac in den Browser.</div>
 <button type="button" class="lnk" id="reset" style="color:var(--red)">Alles zurücksetzen und neu einrichten</button>

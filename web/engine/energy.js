@@ -5,7 +5,6 @@ import { S } from '../model/state.js';
 import { movedKcal } from '../model/diary.js';
 
 const KCAL_PER_KG = 7700;
-const PROT_PER_KG = { lose: 2.0, gain: 1.8 };
 
 export function calc(p) {
   if (!p) return null;
@@ -26,7 +25,7 @@ export function calc(p) {
     target = tdee + (p.rate * KCAL_PER_KG) / 7;
   }
   target = r10(target);
-  const prot = Math.round(p.weight * (PROT_PER_KG[p.goal] ?? 1.6));
+  const prot = Math.round(p.weight * (p.goal === 'lose' ? 2.0 : p.goal === 'gain' ? 1.8 : 1.6));
   const fat = Math.round((target * 0.28) / 9);
   const carb = Math.max(0, Math.round((target - prot * 4 - fat * 9) / 4));
   const water = clamp(Math.round((p.weight * 33) / 250) * 250, 1500, 3000);

@@ -1,3 +1,5 @@
+import { esc } from '../model/util.js';
+
 // Animated stick figures. Each exercise is drawn as an inline SVG that the browser animates
 // natively between two poses (SMIL), so a figure costs no script or timer once inserted.
 //
@@ -269,7 +271,7 @@ function line(x1, y1, x2, y2, attrs, inner = '') {
 
 // Markup of one animated figure for an animation key; unknown keys draw the squat.
 export function fig(key, size, bg) {
-  const A = Object.hasOwn(ANIM, key) ? ANIM[key] : ANIM.squat;
+  const A = Object.prototype.hasOwnProperty.call(ANIM, key) ? ANIM[key] : ANIM.squat;
   const F = A.f;
   const n = F.length;
   const dur = `${nr(A.d ?? 2.2)}s`;
@@ -288,7 +290,7 @@ export function fig(key, size, bg) {
   const f0 = F[0];
   const side = !A.front;
   let out = `<svg class="fig" viewBox="0 -6 100 104" width="${nr(size)}" height="${nr(size)}" aria-hidden="true"`
-    + (bg ? ` style="background:${bg}"` : '') + '>';
+    + (bg ? ` style="background:${esc(bg)}"` : '') + '>';
   out += line(6, 93, 94, 93, 'stroke="rgba(255,255,255,.14)" stroke-width="1.6" stroke-linecap="round"');
   if (A.bar) out += line(22, 2, 78, 2, 'stroke="rgba(255,255,255,.35)" stroke-width="2.4" stroke-linecap="round"');
   if (A.wall) out += line(34, 6, 34, 93, 'stroke="rgba(255,255,255,.18)" stroke-width="2"');

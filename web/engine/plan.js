@@ -38,7 +38,7 @@ export const COUNT = { 30: 4, 45: 5, 60: 6, 90: 7 };
 export const CARDIO = { 30: 10, 45: 15, 60: 20, 90: 25 };
 
 // Own keys only, so a stray value such as "constructor" falls back like any unknown one.
-const lookup = (table, key, fallback) => (Object.hasOwn(table, key) ? table[key] : fallback);
+const lookup = (table, key, fallback) => (Object.prototype.hasOwnProperty.call(table, key) ? table[key] : fallback);
 
 const withFinisher = (goal) => goal === 'lose' || goal === 'fit';
 
@@ -148,8 +148,9 @@ export function sessionKcal() {
 
 // Starting level from the sport frequency code: rarely or never → 1, 3–4× → 2, 5× or more → 3.
 export function freqLevel(f) {
-  if (f >= 3) return 3;
-  if (f === 2) return 2;
+  const n = Number(f);
+  if (n >= 3) return 3;
+  if (n === 2) return 2;
   return 1;
 }
 

@@ -6,8 +6,10 @@ import { ACTIVITIES, esc, r10, uid } from './util.js';
 import { dayEmpty, isObj, put } from './repair.js';
 
 const own = (o, k) => isObj(o) && Object.prototype.hasOwnProperty.call(o, k);
-const round1 = (x) => Math.round(x * 10) / 10;
+// Stored numbers are always finite: an overflow (only possible with absurd
+// profile values from outside) is stored as 0 instead of becoming null in JSON.
 const n0 = (x) => (typeof x === 'number' && Number.isFinite(x) ? x : 0);
+const round1 = (x) => n0(Math.round(x * 10) / 10);
 
 // A fresh record for the day with every field present. Its lists and its
 // `sets` object are those of the stored record, so callers change the result
@@ -72,8 +74,8 @@ export function addFood(k, meal, food, g) {
     id: uid(),
     meal,
     n: food.n,
-    g: Math.round(grams),
-    k: Math.round(per(food.k)),
+    g: n0(Math.round(grams)),
+    k: n0(Math.round(per(food.k))),
     p: round1(per(food.p)),
     kh: round1(per(food.kh)),
     f: round1(per(food.f)),
@@ -97,7 +99,7 @@ export function addAct(k, type, min) {
     id: uid(),
     type,
     min: minutes,
-    kcal: r10((metOf(type) * n0(S.profile.weight) * minutes) / 60),
+    kcal: n0(r10((metOf(type) * n0(S.profile.weight) * minutes) / 60)),
   };
   const d = dayData(k);
   d.acts.push(entry);

@@ -21,6 +21,29 @@ export function put(o, k, v) {
   Object.defineProperty(o, k, { value: v, writable: true, enumerable: true, configurable: true });
 }
 
+// Members the page does not know are carried along as they are, but only when
+// their nesting stays shallow enough to be written again: JSON.parse accepts
+// far deeper nesting than JSON.stringify can write, and a member that cannot
+// be written would make every later save fail silently.
+const MAX_DEPTH = 100;
+
+export function shallowEnough(v) {
+  const stack = [[v, 0]];
+  while (stack.length) {
+    const [x, depth] = stack.pop();
+    if (x === null || typeof x !== 'object') continue;
+    if (depth >= MAX_DEPTH) return false;
+    for (const k of Object.keys(x)) stack.push([x[k], depth + 1]);
+  }
+  return true;
+}
+
+function carry(out, src) {
+  for (const k of Object.keys(src)) {
+    if (!own(out, k) && !BAD_KEYS.has(k) && shallowEnough(src[k])) put(out, k, src[k]);
+  }
+}
+
 const NUMERIC = /^\s*[+-]?(\d+([.,]\d*)?|[.,]\d+)(e[+-]?\d+)?\s*$/i;
 
 // A finite number, also from text that is nothing but a number; else undefined.
@@ -85,7 +108,7 @@ export function repairProfile(p) {
     startWeight: numOr(p.startWeight, d.startWeight),
     startDate: str(p.startDate, d.startDate),
   };
-  for (const k of Object.keys(p)) if (!own(out, k) && !BAD_KEYS.has(k)) put(out, k, p[k]);
+  carry(out, p);
   return out;
 }
 
@@ -114,7 +137,7 @@ function repairAct(a) {
 }
 
 // Ids only need to be distinct within a list; a repaired record without one
-// gets a fresh random id.
+// gets a new one from the clock and a counter.
 let seq = 0;
 function uidLike() {
   seq += 1;
@@ -210,7 +233,7 @@ export function repairDoc(o) {
   doc.weights = repairWeights(o.weights);
   doc.custom = repairCustomList(o.custom);
   doc.credit = o.credit !== false;
-  for (const k of Object.keys(o)) if (!own(doc, k) && !BAD_KEYS.has(k)) put(doc, k, o[k]);
+  carry(doc, o);
   return doc;
 }
 

@@ -6,7 +6,9 @@
 //
 // Storage is the page's localStorage unless `useStorage` hands in another one
 // (tests use an in-memory stand-in). Every access is guarded: failures are
-// swallowed and the in-memory document stays in force.
+// swallowed and the in-memory document stays in force. A loaded document
+// passes through repairDoc, which leaves documents of this page unchanged and
+// mends anything else member by member.
 import { todayKey } from './util.js';
 import { repairDoc } from './repair.js';
 

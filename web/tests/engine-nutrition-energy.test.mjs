@@ -14,7 +14,7 @@ const P = (sex, age, height, weight, activity, goal, rate = 0.5, target = 0) =>
 const NOW = new Date(2025, 2, 1, 9, 30); // Saturday morning, before summer time starts
 const plusDays = (n) => new Date(2025, 2, 1 + n, 9, 30);
 
-test('calc: worked profiles', () => {
+test('calc: five profiles, every field', () => {
   const cases = [
     [P('m', 30, 180, 80, 1.375, 'lose', 0.5, 75), { tdee: 2450, target: 1900, floored: false, prot: 160, fat: 59, carb: 182, water: 2750 }],
     [P('w', 60, 160, 55, 1.2, 'lose', 0.75, 52), { tdee: 1310, target: 1200, floored: true, prot: 110, fat: 37, carb: 107, water: 1750 }],

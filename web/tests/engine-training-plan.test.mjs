@@ -159,6 +159,14 @@ test('without equipment a beginner gets level-2 stand-ins through the level-free
   assert.ok(names(week[2]).includes('Liegestütze mit erhöhten Füßen'));
 });
 
+test('a dropped slot still advances the slot counter', () => {
+  // Gym, level 1, shoulder complaint: pushV (slot 1) is dropped, so pushIncline walks with k = 2,
+  // not 1: start (2 × 5) mod 2 = 0 picks the incline press, not the butterfly.
+  const week = setup({ days: 5 }, { goal: 'keep', limits: ['s'] });
+  assert.deepEqual(names(week[0]), ['Kurzhantel-Bankdrücken', 'Schrägbankdrücken (Kurzhanteln)',
+    'Seitheben (Kurzhanteln)', 'Trizepsdrücken am Kabel', 'French Press (Kurzhantel)']);
+});
+
 test('the lower-body template without equipment skips its second legacc slot', () => {
   const week = setup({ days: 4, place: 'b', minutes: 90 }, { goal: 'keep' });
   for (const day of [week[1], week[4]]) {
@@ -272,7 +280,7 @@ test('kcal of a session, the starting level and rest seconds', () => {
   setup({ minutes: 45 }, null);
   assert.equal(sessionKcal(), 0);
 
-  assert.deepEqual([0, 1, 2, 3, 4, undefined, '2'].map(freqLevel), [1, 1, 2, 3, 3, 1, 1]);
+  assert.deepEqual([0, 1, 2, 3, 4, undefined, null, 2.5, '2'].map(freqLevel), [1, 1, 2, 3, 3, 1, 1, 1, 2]);
 
   assert.equal(restSecs({ sec: 90 }), 90);
   assert.equal(restSecs({ sec: 0 }), 0);

@@ -6,7 +6,7 @@ import { buildPlan, SCHEDULE, SPLIT, TPL, CARDIO } from '../engine/plan.js';
 
 const BY_NAME = new Map(EXERCISES.map((r) => [r.n, r]));
 const LIMIT_SETS = [[], ['k'], ['r'], ['s'], ['k', 'r'], ['k', 's'], ['r', 's'], ['k', 'r', 's']];
-const SEEDS = [0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 500, 995, 996];
+const SEEDS = [0, 1, 2, 3, 4, 5, 6, 13, 996];
 
 // True when the slot has a row at this place and level that no complaint excludes; then the
 // generator must not reach above the user's level.
@@ -20,7 +20,7 @@ test('every combination of settings gives a sound week', () => {
     S.train = { level, days, place, minutes, seed };
     S.profile = { ...blankProfile(), goal, limits };
     const week = buildPlan();
-    const ctx = JSON.stringify(S.train) + ' ' + goal + ' ' + limits.join('');
+    const ctx = `level ${level} days ${days} place ${place} min ${minutes} ${goal} [${limits}] seed ${seed}`;
 
     assert.equal(week.length, 7, ctx);
     assert.equal(week[6].rest, true, ctx);

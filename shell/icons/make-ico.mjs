@@ -2,13 +2,13 @@
 // Usage: node make-ico.mjs <out.ico> <size>:<file.png> ...
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [out, ...specs] = process.argv.slice(2);
-if (!out || specs.length === 0) {
+const [out, ...imageArgs] = process.argv.slice(2);
+if (!out || imageArgs.length === 0) {
   console.error('usage: node make-ico.mjs <out.ico> <size>:<file.png> ...');
   process.exit(2);
 }
-const images = specs.map((spec) => {
-  const [size, file] = spec.split(/:(.*)/s);
+const images = imageArgs.map((arg) => {
+  const [size, file] = arg.split(/:(.*)/s);
   return { size: Number(size), data: readFileSync(file) };
 });
 

@@ -141,20 +141,35 @@ std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> strea
   }
 }
 
-std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets,
-                                             std::string_view request_path) {
+namespace {
+
+struct Found {
+  std::string key;
+  std::span<const std::uint8_t> stream;
+};
+
+std::optional<Found> find_entry(const EmbeddedAssets& assets, std::string_view request_path) {
   // The web view hands over the path alone; cut a query or fragment should one arrive anyway.
   const std::size_t cut = request_path.find_first_of("?#");
   std::string path = percent_decode(request_path.substr(0, cut));
   if (!path.empty() && path.back() == '/') path.pop_back();
   if (path.empty()) path = "index.html";
 
-  for (const std::string& candidate :
+  for (std::string candidate :
        {table_key(path), table_key(path + ".html"), table_key(path + "/index.html"),
         std::string("/index.html")}) {
-    if (assets.get(candidate)) return candidate;
+    if (const auto stream = assets.get(candidate)) return Found{std::move(candidate), *stream};
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets,
+                                             std::string_view request_path) {
+  auto found = find_entry(assets, request_path);
+  if (!found) return std::nullopt;
+  return std::move(found->key);
 }
 
 std::string_view content_type_for(std::string_view key) {
@@ -177,10 +192,9 @@ std::string_view content_type_for(std::string_view key) {
 }
 
 AssetResponse serve_asset(const EmbeddedAssets& assets, std::string_view request_path) {
-  const auto key = resolve_asset_key(assets, request_path);
-  if (key) {
-    if (auto body = brotli_decompress(*assets.get(*key))) {
-      return {std::string(content_type_for(*key)), std::move(*body), 200};
+  if (const auto found = find_entry(assets, request_path)) {
+    if (auto body = brotli_decompress(found->stream)) {
+      return {std::string(content_type_for(found->key)), std::move(*body), 200};
     }
   }
   return {"text/plain", std::string(), 404};

@@ -2,14 +2,12 @@
 import { load } from './model/state.js';
 import { setHooks } from './model/hooks.js';
 import { todayKey } from './model/util.js';
-import { VIEWS, render, go, restorePage, bindFrame, markHost, setCur } from './ui/nav.js';
+import { render, go, restorePage, bindFrame, markHost, setCur } from './ui/nav.js';
 import { toast, bindOverlay } from './ui/blocks.js';
-
-// Views by page id, plus "wizard" and "workout"; a page without an entry shows an empty area.
-Object.assign(VIEWS, {});
 
 load();
 setCur(todayKey());
+// Views register here: VIEWS.heute = vHeute, VIEWS.profil = vProfil, VIEWS.wizard = vWizard, …
 setHooks({ toast, render, go });
 restorePage();
 bindFrame();

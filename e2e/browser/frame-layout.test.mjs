@@ -49,6 +49,9 @@ before(async () => {
           <div class="note soft">Alles bleibt auf diesem Gerät.</div><div class="empty">Noch nichts eingetragen.</div>
           <div class="grid g4 tight"><div class="kpi"><div class="k">A</div><div class="v">1</div></div><div class="kpi"><div class="k">B</div><div class="v">2</div></div><div class="kpi"><div class="k">C</div><div class="v">3</div></div><div class="kpi"><div class="k">D</div><div class="v">4</div></div></div>
           <div class="wogrid"><div class="card">links</div><div class="card">rechts</div></div>
+          <div class="wkmini">\${['Mo', 'Di', 'Mi', 'Do', 'Fr', 'Sa', 'So'].map((d, i) => i % 2
+            ? \`<div class="rest"><div>\${d}</div><b>Pause</b></div>\`
+            : \`<div><div>\${d}</div><b>Ganzkörper A</b><div class="tiny muted">5 Übungen</div></div>\`).join('')}</div>
         </div></div>
       </div>\`;
     };
@@ -109,11 +112,12 @@ const cols = (page, sel) => page.evaluate((s) => getComputedStyle(document.query
 
 test('window sizes at full width and at the two breakpoints', async () => {
   const cases = [
-    { w: 1600, app: { x: 160, w: 1280, h: 900 - 86 }, side: 'flex', tabs: 'none', g4: 4, g2: 2, wo: 2 },
-    { w: 1440, app: { x: 80, w: 1280, h: 900 - 86 }, side: 'flex', tabs: 'none', g4: 4, g2: 2, wo: 2 },
-    { w: 1100, app: { x: 16, w: 1068, h: 900 - 86 }, side: 'flex', tabs: 'none', g4: 2, g2: 2, wo: 1 },
-    { w: 761, app: { x: 16, w: 729, h: 900 - 86 }, side: 'flex', tabs: 'none', g4: 2, g2: 2, wo: 1 },
-    { w: 760, app: { x: 0, w: 760, h: 900 - 48 }, side: 'none', tabs: 'flex', g4: 2, g2: 1, wo: 1 },
+    { w: 1600, app: { x: 160, w: 1280, h: 900 - 86 }, side: 'flex', tabs: 'none', g4: 4, g2: 2, wo: 2, wk: 7 },
+    { w: 1440, app: { x: 80, w: 1280, h: 900 - 86 }, side: 'flex', tabs: 'none', g4: 4, g2: 2, wo: 2, wk: 7 },
+    { w: 1101, app: { x: 16, w: 1069, h: 900 - 86 }, side: 'flex', tabs: 'none', g4: 4, g2: 2, wo: 2, wk: 7 },
+    { w: 1100, app: { x: 16, w: 1068, h: 900 - 86 }, side: 'flex', tabs: 'none', g4: 2, g2: 2, wo: 1, wk: 4 },
+    { w: 761, app: { x: 16, w: 729, h: 900 - 86 }, side: 'flex', tabs: 'none', g4: 2, g2: 2, wo: 1, wk: 4 },
+    { w: 760, app: { x: 0, w: 760, h: 900 - 48 }, side: 'none', tabs: 'flex', g4: 2, g2: 1, wo: 1, wk: 4 },
   ];
   for (const c of cases) {
     const { context, page } = await openApp(browser, harness, { width: c.w, height: 900, storage: { 'quarnfit.v2': docWithProfile() } });
@@ -125,6 +129,7 @@ test('window sizes at full width and at the two breakpoints', async () => {
     assert.equal(await cols(page, '.g4'), c.g4, `g4 at ${c.w}`);
     assert.equal(await cols(page, '.g2'), c.g2, `g2 at ${c.w}`);
     assert.equal(await cols(page, '.wogrid'), c.wo, `workout grid at ${c.w}`);
+    assert.equal(await cols(page, '.wkmini'), c.wk, `mini week at ${c.w}`);
     if (c.side === 'flex') {
       assert.equal((await box(page, '.top')).h, 52);
       assert.equal((await box(page, '.foot')).h, 32);

@@ -23,7 +23,8 @@ constexpr const char* kPage = R"HTML(<!doctype html>
 (async () => {
   const r = {};
   const q = window.__QUARN__;
-  const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e, type: typeof e }));
+  const settle = (p) => p.then((v) => ({ ok: v }),
+      (e) => ({ err: typeof e === 'string' ? e : String(e && e.message), type: typeof e }));
   r.initRan = window.__initRan;
   r.initSawBridge = window.__initSawBridge;
   r.apiKeys = q ? Object.getOwnPropertyNames(q) : null;

@@ -21,6 +21,7 @@ namespace wv {
 struct AssetResponse {
   std::string content_type;
   std::string body;
+  int status = 200;
 };
 
 // Answers a request for quarn://localhost<path>; `path` is the request's path as it appears in

@@ -39,7 +39,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
       GBytes* bytes = g_bytes_new_with_free_func(body->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, body);
       GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
       WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-      webkit_uri_scheme_response_set_status(answer, 200, nullptr);
+      webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response->status), nullptr);
       webkit_uri_scheme_response_set_content_type(answer, response->content_type.c_str());
       webkit_uri_scheme_request_finish_with_response(request, answer);
       g_object_unref(answer);

@@ -11,9 +11,6 @@ namespace {
 struct UriUnref {
   void operator()(GUri* u) const { g_uri_unref(u); }
 };
-struct GFree {
-  void operator()(char* p) const { g_free(p); }
-};
 
 std::string ascii_lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
@@ -31,8 +28,8 @@ std::optional<Url> parse_url(std::string_view text) {
   Url url;
   url.scheme = ascii_lower(g_uri_get_scheme(uri.get()));
   if (const char* host = g_uri_get_host(uri.get()); host && *host) url.host = ascii_lower(host);
-  std::unique_ptr<char, GFree> serialized(g_uri_to_string(uri.get()));
-  url.serialized = serialized ? serialized.get() : owned;
+  // The text as given: re-serialising would drop dot segments and change what is opened.
+  url.serialized = owned;
   return url;
 }
 

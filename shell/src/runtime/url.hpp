@@ -9,7 +9,7 @@ namespace wv {
 struct Url {
   std::string scheme;               // lower case
   std::optional<std::string> host;  // lower case; absent when the address has no (or an empty) host
-  std::string serialized;           // the whole address as text
+  std::string serialized;           // the whole address as given (the web view's serialisation)
 };
 
 // Parses an absolute address; nothing for text that is not one.

@@ -22,7 +22,7 @@ TEST(ParseUrl, SchemeHostAndText) {
   };
   const Case cases[] = {
       {"https://Example.COM/a?b=1#c", "https", "example.com", "https://Example.COM/a?b=1#c"},
-      {"HTTP://localhost:8080/x", "http", "localhost", "http://localhost:8080/x"},
+      {"HTTP://LocalHost:8080/x", "http", "localhost", "HTTP://LocalHost:8080/x"},
       {"quarn://localhost/quarn-fit/index.html", "quarn", "localhost", "quarn://localhost/quarn-fit/index.html"},
       {"mailto:someone@example.com", "mailto", std::nullopt, "mailto:someone@example.com"},
       {"tel:+49301234", "tel", std::nullopt, "tel:+49301234"},

@@ -6,7 +6,7 @@ import { readdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
   APP_IDENTIFIER, closeWindow, colourStats, geometry, launch, removeDir, screenshot, sizeHints, startDisplay,
-  unmaximize, waitFor, windowState, windowTitle,
+  unmaximize, waitFor, windowIcons, windowState, windowTitle,
 } from '../lib/desktop.mjs';
 
 let x;
@@ -34,6 +34,11 @@ test('main window: title, maximized, minimum size, restored size, page shown, cl
       const hints = await sizeHints(x, win);
       assert.equal(hints.minWidth, 960);
       assert.equal(hints.minHeight, 600);
+    });
+
+    await t.test('carries the application icon as the default window icon', async () => {
+      const icons = await windowIcons(x, win);
+      assert.ok(icons.some((i) => i.width === 32 && i.height === 32), JSON.stringify(icons));
     });
 
     await t.test('shows the page, not only the background colour', async () => {

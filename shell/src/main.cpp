@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <variant>
 
+#include "app/assets.hpp"
+#include "app/context.hpp"
+#include "app/semver.hpp"
 #include "runtime/app.hpp"
 #include "runtime/opener.hpp"
 #include "runtime/window.hpp"
@@ -27,32 +29,22 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;
   std::_Exit(1);
 }
 
-// Stand-in for the embedded bundle while it is being built: serves the bundle folder beside the
-// executable.
-std::string exe_dir() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string path(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-  return path.substr(0, path.rfind('/'));
-}
-
-wv::Context build_app_context() {
+// The runtime knows nothing of the application: this turns the application's context into the
+// runtime's. The assets stay in the executable's read-only data; each request is answered from there.
+wv::Context runtime_context(quarn::AppContext app) {
   wv::Context ctx;
-  ctx.name = "Quarn Fit";
-  ctx.version = "1.0.0";
-  ctx.identifier = "de.hollbrand.quarnfit";
-  const std::string root = exe_dir() + "/bundle";
-  ctx.assets = [root](std::string_view path) {
-    std::string p(path);
-    if (p.empty() || p.back() == '/') p += "index.html";
-    if (p.find("..") != std::string::npos) p = "/index.html";
-    std::ifstream in(root + p, std::ios::binary);
-    if (!in) in.open(root + "/index.html", std::ios::binary);
-    std::stringstream body;
-    body << in.rdbuf();
-    const bool html = p.size() >= 5 && p.compare(p.size() - 5, 5, ".html") == 0;
-    return wv::AssetResponse{html ? "text/html" : "application/octet-stream", body.str()};
+  ctx.name = app.package_info.name;
+  ctx.version = quarn::to_string(app.package_info.version);
+  ctx.identifier = app.config.identifier;
+  std::shared_ptr<const quarn::EmbeddedAssets> assets = std::move(app.assets);
+  ctx.assets = [assets](std::string_view path) {
+    quarn::AssetResponse answer = quarn::serve_asset(*assets, path);
+    return wv::AssetResponse{std::move(answer.content_type), std::move(answer.body), answer.status};
   };
+  if (app.default_window_icon) {
+    auto& icon = *app.default_window_icon;
+    ctx.default_window_icon = wv::Icon{static_cast<int>(icon.width), static_cast<int>(icon.height), std::move(icon.rgba)};
+  }
   return ctx;
 }
 
@@ -83,22 +75,25 @@ std::optional<std::string> setup_main_window(wv::App& app) {
 }
 
 struct ContextJob {
-  std::optional<wv::Context> context;
+  std::optional<quarn::EmbeddedAssets> assets;
+  std::optional<quarn::AppContext> context;
 };
 
 // Runs `build_app_context` on its own thread with an 8 MiB stack and waits for it.
-wv::Context build_context_on_large_stack() {
+quarn::AppContext build_context_on_large_stack(quarn::EmbeddedAssets assets) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   int rc = pthread_attr_setstacksize(&attr, kContextStack);
   ContextJob job;
+  job.assets.emplace(std::move(assets));
   pthread_t thread{};
   if (rc == 0) {
     rc = pthread_create(
         &thread, &attr,
         [](void* data) -> void* {
           pthread_setname_np(pthread_self(), "app-context");
-          static_cast<ContextJob*>(data)->context = build_app_context();
+          auto* job = static_cast<ContextJob*>(data);
+          job->context.emplace(quarn::build_app_context(std::move(*job->assets)));
           return nullptr;
         },
         &job);
@@ -120,8 +115,8 @@ int main() {
   builder.invoke_handler([](wv::Invoke&) { return false; });
   builder.setup(setup_main_window);
 
-  wv::Context context = build_context_on_large_stack();
-  auto built = builder.build(std::move(context));
+  quarn::AppContext context = build_context_on_large_stack(quarn::embedded_bundle());
+  auto built = builder.build(runtime_context(std::move(context)));
   if (auto* error = std::get_if<std::string>(&built)) fail("Quarn App konnte nicht gestartet werden: " + *error);
   std::get<wv::App>(built).run();
 }

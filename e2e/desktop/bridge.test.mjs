@@ -77,6 +77,7 @@ test('bridge, initialisation script, navigation hook and local storage', async (
     });
 
     await t.test('the navigation hook sees the parsed address and can cancel', () => {
+      assert.equal(r.navigations[0], 'quarn://localhost/index.html', 'the first load passes the hook');
       assert.deepEqual(first.navigation, { navigation: 'https://blocked.example/path?q=1#frag', scheme: 'https' });
       assert.deepEqual(first.stayed, { stayed: 'quarn://localhost/index.html' });
     });

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "runtime/app.hpp"
 #include "runtime/main_loop.hpp"
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kPage = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>probe</title>
 <style>body{background:#2a6;color:#fff;font:20px sans-serif}</style></head>
-<body><h1>Bridge probe</h1><iframe id="f" srcdoc="<p>frame</p>"></iframe>
+<body><h1>Bridge probe</h1><iframe id="f" srcdoc="<p>frame</p>"></iframe><iframe src="frame.html"></iframe>
 <script>
 (async () => {
   const r = {};
@@ -46,6 +47,7 @@ constexpr const char* kPage = R"HTML(<!doctype html>
   r.frameHasApi = 'own:' + Object.prototype.hasOwnProperty.call(frame, '__QUARN__');
   r.frameNoKey = await settle(frame.webkit.messageHandlers.quarnInvoke.postMessage(
       JSON.stringify({ k: '', c: 'echo', a: {}, u: location.href })));
+  r.navigations = (await settle(q.invoke('navigations', {}))).ok;
   r.storedBefore = localStorage.getItem('probe');
   localStorage.setItem('probe', 'persisted');
   await q.invoke('report', r);
@@ -54,6 +56,9 @@ constexpr const char* kPage = R"HTML(<!doctype html>
 })();
 </script></body></html>
 )HTML";
+
+// Every address the navigation hook was asked about, in order (main thread only).
+std::vector<std::string> navigations;
 
 void report(const nlohmann::json& value) {
   std::printf("RESULT %s\n", value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
@@ -77,6 +82,8 @@ int main() {
       });
     } else if (call.command == "origin") {
       call.reply.resolve({{"local", call.origin.local}, {"url", call.origin.url}, {"label", call.window_label}});
+    } else if (call.command == "navigations") {
+      call.reply.resolve(navigations);
     } else if (call.command == "report") {
       report(call.args);
       call.reply.resolve(nullptr);
@@ -91,6 +98,7 @@ int main() {
     window.initialization_script("window.__initRan = (window.__initRan || 0) + 1;"
                                  "window.__initSawBridge = !!window.__QUARN__;");
     window.on_navigation([](const wv::Url& url) {
+      navigations.push_back(url.serialized);
       if (url.host == "blocked.example") {
         report({{"navigation", url.serialized}, {"scheme", url.scheme}});
         return false;
@@ -104,7 +112,10 @@ int main() {
   context.name = "Bridge Probe";
   context.version = "0.0.1";
   context.identifier = "wv.bridge.probe";
-  context.assets = [](std::string_view) { return wv::AssetResponse{"text/html", kPage}; };
+  context.assets = [](std::string_view path) {
+    if (path == "/frame.html") return wv::AssetResponse{"text/html", "<!doctype html><p>a frame</p>"};
+    return wv::AssetResponse{"text/html", kPage};
+  };
   context.access_check = [](const wv::Invoke& call) -> std::optional<std::string> {
     if (call.command == "forbidden") return "Command " + call.command + " not allowed by ACL";
     return std::nullopt;

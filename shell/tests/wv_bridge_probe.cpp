@@ -1,6 +1,8 @@
 // A tiny application of the web-view runtime for the desktop tests: one window with its own page
 // that exercises the command bridge, the initialisation script, the navigation hook and local
 // storage, and reports what it saw as "RESULT <json>" lines on standard output.
+//   wv-bridge-probe          the bridge page
+//   wv-bridge-probe --slow   a start page whose answer takes 30 s, to see the window before any paint
 
 #include <chrono>
 #include <cstdio>
@@ -67,7 +69,8 @@ void report(const nlohmann::json& value) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool slow = argc > 1 && std::string(argv[1]) == "--slow";
   wv::Builder builder;
   builder.plugin(wv::opener_plugin());
   builder.invoke_handler([](wv::Invoke& call) {
@@ -92,8 +95,8 @@ int main() {
     }
     return true;
   });
-  builder.setup([](wv::App& app) {
-    wv::WebviewWindowBuilder window(app, "main", "index.html");
+  builder.setup([slow](wv::App& app) {
+    wv::WebviewWindowBuilder window(app, "main", slow ? "slow.html" : "index.html");
     window.title(app.context().name).inner_size(800, 600).background_color({0x1C, 0x1C, 0x1E, 0xFF});
     window.initialization_script("window.__initRan = (window.__initRan || 0) + 1;"
                                  "window.__initSawBridge = !!window.__QUARN__;");
@@ -114,6 +117,10 @@ int main() {
   context.identifier = "wv.bridge.probe";
   context.assets = [](std::string_view path) {
     if (path == "/frame.html") return wv::AssetResponse{"text/html", "<!doctype html><p>a frame</p>"};
+    if (path == "/slow.html") {
+      std::this_thread::sleep_for(std::chrono::seconds(30));
+      return wv::AssetResponse{"text/html", "<!doctype html><body style='background:#fff'>late</body>"};
+    }
     return wv::AssetResponse{"text/html", kPage};
   };
   context.access_check = [](const wv::Invoke& call) -> std::optional<std::string> {

@@ -5,13 +5,12 @@ import { dayData, exDone, dayProgress } from '../model/diary.js';
 import { esc, todayKey, addDays, parseKey, wdIndex, GOALS, WDS } from '../model/util.js';
 import { buildPlan, planFor } from '../engine/plan.js';
 import { MUSCLES, HOWTO } from '../engine/exercises.js';
-import { fig } from '../engine/figures.js';
+import { figAt } from './figs.js';
 import { $ } from '../ui/dom.js';
 import { ICON } from '../ui/icons.js';
 import { segHTML, bindSeg, toast, openOv, closeOv } from '../ui/blocks.js';
 import { startWorkout } from './workout.js';
 
-const FIG_BG = '#1A1A1C';
 
 const LEVELS = [[1, 'Einsteiger'], [2, 'Fortgeschritten'], [3, 'Profi']];
 const DAYS = [[2, '2'], [3, '3'], [4, '4'], [5, '5'], [6, '6']];
@@ -59,7 +58,7 @@ function dayBox(pd, k, i, isToday) {
   else if (pr.done > 0) h += `<div class="prog"><b>${pr.done}</b> von ${pr.all} Sätzen</div>`;
   h += pd.ex.map((x, j) =>
     `<button type="button" class="exr${exDone(k, x) ? ' done' : ''}" data-d="${i}" data-x="${j}">` +
-    `${fig(x.a, 40, FIG_BG)}<div><b>${esc(x.n)}</b><span>${doseText(x)}</span></div></button>`).join('');
+    `${figAt(x.a, 40)}<div><b>${esc(x.n)}</b><span>${doseText(x)}</span></div></button>`).join('');
   const label = d.trained ? 'Ansehen' : pr.done > 0 ? 'Weiter' : 'Starten';
   h += `<button type="button" class="pill sm dstart${d.trained ? '' : ' pri'}" data-start="${i}">${ICON.play}${label}</button>`;
   return h + '</div>';
@@ -130,7 +129,7 @@ export function exDialog(x, k) {
   openOv(
     '<div class="dlg"><div class="dhd"><div class="d">Übung</div>' +
     `<button type="button" class="ib" id="dx">${ICON.x}</button></div>` +
-    '<div class="dbd"><div class="exhead">' + fig(x.a, 150, FIG_BG) +
+    '<div class="dbd"><div class="exhead">' + figAt(x.a, 150) +
     '<div style="display:flex;flex-direction:column;gap:8px;align-items:flex-start;min-width:0">' +
     `<span class="tag">${esc(MUSCLES[x.s] || '')}</span>` +
     `<h3 class="dh" style="margin:0;font-size:16px">${esc(x.n)}</h3>` +

@@ -4,14 +4,12 @@ import { dayData, setDay, exDone, dayProgress } from '../model/diary.js';
 import { esc, fmt, pad, longDate, parseKey, r10, clamp, todayKey } from '../model/util.js';
 import { planFor, restSecs, sessionKcal } from '../engine/plan.js';
 import { MUSCLES, HOWTO } from '../engine/exercises.js';
-import { fig } from '../engine/figures.js';
+import { figAt } from './figs.js';
 import { $ } from '../ui/dom.js';
 import { ICON } from '../ui/icons.js';
 import { toast } from '../ui/blocks.js';
 import { render, go } from '../ui/nav.js';
 import { WK, setWK, setCur, setPage } from '../ui/view-state.js';
-
-const FIG_BG = '#1A1A1C';
 
 // The one-second interval of the running rest countdown, or null.
 export let restT = null;
@@ -74,7 +72,7 @@ export function vWorkout() {
   const list = pd.ex.map((e, j) => {
     const c = Math.min(e.sets, recorded(d, e));
     const cls = ['wol', j === i ? 'on' : '', exDone(k, e) ? 'done' : ''].filter(Boolean).join(' ');
-    return `<button type="button" class="${cls}" data-i="${j}">${fig(e.a, 36, FIG_BG)}` +
+    return `<button type="button" class="${cls}" data-i="${j}">${figAt(e.a, 36)}` +
       `<div><b>${esc(e.n)}</b><span>${c}/${e.sets} ${e.cardio ? '' : 'Sätze'}</span></div>` +
       `${exDone(k, e) ? ICON.check : ''}</button>`;
   }).join('');
@@ -84,7 +82,7 @@ export function vWorkout() {
     `<button type="button" class="pill" id="woplan">${ICON.l}Zum Plan</button></div>` +
     `<div class="bar big"><i style="width:${pr.all > 0 ? (pr.done / pr.all) * 100 : 0}%"></i></div>` +
     '<div class="wogrid"><div class="card wocard">' +
-    `<div class="wofig">${fig(x.a, 230, FIG_BG)}</div><div class="woinfo">` +
+    `<div class="wofig">${figAt(x.a, 230)}</div><div class="woinfo">` +
     `<div><span class="tag">${esc(MUSCLES[x.s] || '')}</span></div>` +
     `<h2>${esc(x.n)}</h2><div class="dose">${dose}</div>` +
     `<ol class="howto">${steps}</ol><div class="note soft">${esc(x.h)}</div>` +

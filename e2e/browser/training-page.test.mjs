@@ -171,3 +171,22 @@ test('the exercise dialog shows the exercise with that date\'s progress and star
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the exercise dialog starts at index 0 when its exercise has left the plan, and not at all on a rest day', async () => {
+  const fri = planOf(doc())[4].ex;
+  assert.equal(fri[2].n, 'Assistierte Klimmzüge');
+  for (const [change, want] of [['#tplace [data-v="b"]', 'Freitag, 13. März 2026 · Übung 1 von 5'], ['#tdays [data-v="2"]', null]]) {
+    const { context, page, errors } = await openAt(browser, server, { page: 'training' });
+    await page.click('.week .day:nth-child(5) .exr:nth-of-type(3)');
+    assert.equal(await page.textContent('#ov h3'), fri[2].n);
+    // The plan changes while the dialog is open (the settings lie under the backdrop).
+    await page.evaluate((sel) => document.querySelector(sel).click(), change);
+    assert.ok(!planOf(await page.evaluate(() => localStorage.getItem('quarnfit.v2')))[4].ex?.some((x) => x.n === fri[2].n));
+    await page.click('#exgo');
+    assert.equal(await page.isHidden('#ov'), true);
+    if (want) assert.equal(await page.textContent('.ph .eb'), want);
+    else assert.equal(await page.textContent('.ph h1'), 'Trainingsplan');
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+});

@@ -121,7 +121,8 @@ export function vFortschritt() {
   const left = planned - done;
   const trainSub = done >= planned ? 'Wochenziel erreicht' : `noch ${left} Einheit${left === 1 ? '' : 'en'}`;
 
-  const maxK = Math.max(1.3 * c.target, ...days.map((d) => d.kcal));
+  // A restored profile with absurd numbers can give no positive target; the bars then still scale.
+  const maxK = Math.max(1.3 * c.target, ...days.map((d) => d.kcal)) || 1;
 
   const list = ws.slice(-4).reverse().map((e) =>
     `<div class="dayrow"><span class="muted">${esc(fmtD(e.d))}</span><b>${fmt(e.kg, 1)} kg</b>` +

@@ -120,12 +120,16 @@ async function measureRenders(browser, server, doc) {
 async function measureSave(browser, server, doc) {
   const { context, page } = await openApp(browser, server, { storage: { 'quarnfit.v2': JSON.stringify(doc) } });
   const r = await page.evaluate(({ runs, warm }) => {
+    // The timer's resolution is coarse; a fast save is timed in batches.
+    let t0 = performance.now();
+    window.__save();
+    const batch = performance.now() - t0 < 1 ? 200 : 1;
     const out = [];
     for (let i = 0; i < warm + runs; i++) {
-      const t0 = performance.now();
-      window.__save();
+      t0 = performance.now();
+      for (let j = 0; j < batch; j++) window.__save();
       const t1 = performance.now();
-      if (i >= warm) out.push(t1 - t0);
+      if (i >= warm) out.push((t1 - t0) / batch);
     }
     return { times: out, bytes: localStorage.getItem('quarnfit.v2').length };
   }, { runs: RUNS, warm: WARM });

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveDir, launchBrowser } from '../lib/browser.mjs';
-import { THU, WEEK, doc, day, openAt, stored, texts, toastText, planOf } from '../lib/pages-b.mjs';
+import { THU, WEEK, doc, day, openAt, stored, texts, toastText, planOf } from '../lib/week-fixtures.mjs';
 
 let server, browser;
 before(async () => {

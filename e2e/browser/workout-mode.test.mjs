@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from '../lib/browser.mjs';
 import { serveHarness } from '../lib/app-harness.mjs';
-import { WEEK, doc, day, openAt, stored, texts, toastText, planOf } from '../lib/pages-b.mjs';
+import { WEEK, doc, day, openAt, stored, texts, toastText, planOf } from '../lib/week-fixtures.mjs';
 
 let server, browser;
 before(async () => {

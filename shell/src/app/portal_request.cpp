@@ -105,6 +105,7 @@ bool is_visible_ascii_or_tab(std::string_view value) {
 
 // What one request/response pair of the exchange collected.
 struct Hop {
+  CURL* handle = nullptr;
   std::vector<std::string> header_lines;  // header lines of the last response head, raw
   bool head_complete = false;
   std::string body;
@@ -138,6 +139,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   const size_t room = PORTAL_BODY_LIMIT - hop->body.size();
   const size_t take = std::min(room, length);
   try {
+    if (hop->body.capacity() < 2 * CURL_MAX_WRITE_SIZE) {
+      // An announced length saves the copies of growing step by step; it is only a hint.
+      curl_off_t announced = -1;
+      curl_easy_getinfo(hop->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      if (announced > 0)
+        hop->body.reserve(std::min(static_cast<size_t>(announced), PORTAL_BODY_LIMIT));
+    }
     hop->body.append(data, take);
   } catch (const std::bad_alloc&) {
     hop->out_of_memory = true;
@@ -233,6 +241,7 @@ PortalOutcome portal_request(std::string method, std::string url, std::optional<
   int followed = 0;
   for (;;) {
     Hop hop;
+    hop.handle = easy.get();
     char error[CURL_ERROR_SIZE] = {};
     CURL* h = easy.get();
     curl_easy_reset(h);

@@ -74,6 +74,7 @@ class LoopbackHttps {
   explicit LoopbackHttps(const TestCertificate& certificate)
       : server_(certificate.cert.get(), certificate.key.get()) {
     if (!server_.is_valid()) throw std::runtime_error("cannot create test server");
+    server_.set_tcp_nodelay(true);
   }
   ~LoopbackHttps() {
     server_.stop();

@@ -1,5 +1,5 @@
-// Where command work runs off the main thread: a few worker threads for short tasks and a
-// thread per blocking job (one per portal exchange in progress).
+// Where command work runs off the main thread: a few worker threads for short tasks and a pool
+// for blocking jobs that has one thread per job in progress (idle threads are kept a while for reuse).
 #pragma once
 
 #include <condition_variable>
@@ -36,14 +36,24 @@ class TaskRuntime final : public TaskExecutor {
 
  private:
   void work();
+  void block();
+
+  struct BlockingJob {
+    std::uint64_t id;
+    std::function<void()> job;
+    std::function<void(std::string)> cancelled;
+  };
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable jobs_done_;
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> workers_;
+  std::deque<BlockingJob> blocking_;
+  std::condition_variable blocking_wake_;
   std::uint64_t next_job_ = 1;
-  std::size_t running_jobs_ = 0;
+  std::size_t blocking_threads_ = 0;
+  std::size_t idle_blocking_threads_ = 0;
   bool stopping_ = false;
 };
 

@@ -289,14 +289,14 @@ PortalOutcome portal_request(std::string method, std::string url, std::optional<
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop);
 
-    const bool head = lower(method) == "head";
-    if (body) {
+    if (lower(method) == "head") {
+      // No body follows a HEAD answer (waiting for one would stall); the request line keeps the
+      // page's spelling of the method.
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (body) {
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-    } else if (head) {
-      // No body follows a HEAD answer; only the request line keeps the page's spelling.
-      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else {
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);

@@ -59,6 +59,7 @@ std::optional<nlohmann::json> query(std::string_view command, GtkWindow* window)
   }
   if (command == "is_maximized") return nlohmann::json(static_cast<bool>(gtk_window_is_maximized(window)));
   if (command == "is_minimized") return nlohmann::json((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+  if (command == "is_always_on_top") return nlohmann::json((state & GDK_WINDOW_STATE_ABOVE) != 0);
   if (command == "is_fullscreen") return nlohmann::json((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
   if (command == "is_focused") return nlohmann::json(static_cast<bool>(gtk_window_is_active(window)));
   if (command == "is_decorated") return nlohmann::json(static_cast<bool>(gtk_window_get_decorated(window)));

@@ -3,7 +3,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { BUILD_DIR, closeWindow, freshDir, launch, removeDir, startDisplay, waitFor } from '../lib/desktop.mjs';
+import {
+  BUILD_DIR, closeWindow, colourStats, freshDir, launch, removeDir, screenshot, sleep, startDisplay, waitFor,
+} from '../lib/desktop.mjs';
 
 const PROBE = join(BUILD_DIR, 'wv-bridge-probe');
 
@@ -77,6 +79,7 @@ test('bridge, initialisation script, navigation hook and local storage', async (
     });
 
     await t.test('the navigation hook sees the parsed address and can cancel', () => {
+      assert.equal(r.navigations[0], 'quarn://localhost/index.html', 'the first load passes the hook');
       assert.deepEqual(first.navigation, { navigation: 'https://blocked.example/path?q=1#frag', scheme: 'https' });
       assert.deepEqual(first.stayed, { stayed: 'quarn://localhost/index.html' });
     });
@@ -88,5 +91,25 @@ test('bridge, initialisation script, navigation hook and local storage', async (
     });
   } finally {
     await removeDir(dataHome);
+  }
+});
+
+test('before the page paints, window and web view show the background colour', async () => {
+  // The start page of --slow takes 30 s to arrive, so whatever shows meanwhile is the runtime's own.
+  const app = await launch(x, { exe: PROBE, args: ['--slow'] });
+  try {
+    const win = await app.window('Bridge Probe');
+    await sleep(1500);
+    const stats = await colourStats(await screenshot(x, win, 'probe-before-paint'));
+    assert.equal(stats.dominant, '#1C1C1E');
+    assert.ok(stats.distinct <= 2, `${stats.distinct} colours`);
+    // A window closed while a request is still being answered ends the process all the same.
+    await closeWindow(x, win);
+    const end = await app.exited;
+    assert.equal(end.code, 0);
+    assert.equal(end.stderr, '');
+  } finally {
+    app.kill();
+    await removeDir(app.dataHome);
   }
 });

@@ -176,6 +176,36 @@ export async function windowIcons(x, win) {
   return [...text.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => ({ width: Number(m[1]), height: Number(m[2]) }));
 }
 
+// Every visible top-level window of a process (its X window ids).
+export async function windowsOf(x, pid) {
+  try {
+    const { stdout } = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { env: x.env });
+    return stdout.trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+// Input as a user gives it: focus the window, then keys (xdotool names, e.g. 'ctrl+shift+i'),
+// text, or a click at a point inside the window.
+export async function focusWindow(x, win) {
+  await run('xdotool', ['windowactivate', '--sync', String(win)], { env: x.env });
+}
+
+export async function pressKeys(x, win, ...keys) {
+  await focusWindow(x, win);
+  await run('xdotool', ['key', '--clearmodifiers', ...keys], { env: x.env });
+}
+
+export async function typeText(x, win, text) {
+  await focusWindow(x, win);
+  await run('xdotool', ['type', '--delay', '20', text], { env: x.env });
+}
+
+export async function clickAt(x, win, px, py, button = 1) {
+  await run('xdotool', ['mousemove', '--window', String(win), String(px), String(py), 'click', String(button)], { env: x.env });
+}
+
 async function xctl(x, action, win) {
   await run(XCTL, [action, String(win)], { env: x.env });
 }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/app.hpp"
 #include "runtime/url.hpp"
@@ -14,8 +16,9 @@ struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
-// Called on the main thread before the web view navigates (top-level navigations and requests for
-// new windows); true lets the navigation proceed, false cancels it.
+// Called on the main thread before the web view navigates (top-level navigations, requests for new
+// windows, and, since WebKitGTK's policy decisions do not say which frame navigates, navigations of
+// frames inside the page too); true lets the navigation proceed, false cancels it.
 using NavigationHandler = std::function<bool(const Url& url)>;
 
 class WebviewWindowBuilder {

@@ -47,6 +47,10 @@ class PortalRequest : public ::testing::Test {
                                  return sink.write(data.data() + offset, std::min<std::size_t>(length, 1 << 20));
                                });
     });
+    s.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      res.set_content("late", "text/plain");
+    });
     s.Get("/nocontent", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     s.Get("/text", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(5000, 'z') + "end", "text/plain");
@@ -249,6 +253,15 @@ TEST_F(PortalRequest, UnsafeMethodAndHeadersAreRefusedBeforeSending) {
     ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
     EXPECT_EQ(std::get<std::string>(outcome), c.error);
   }
+}
+
+TEST_F(PortalRequest, APortalThatStopsSendingEndsTheExchange) {
+  PortalOptions options{certificate_->pem};
+  options.stall_seconds = 1;
+  const auto outcome = portal_request("GET", server_->origin() + "/stall", std::nullopt, std::nullopt, options);
+  ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+  EXPECT_EQ(std::get<std::string>(outcome).rfind(server_->origin() + "/stall: error sending request: ", 0), 0u)
+      << std::get<std::string>(outcome);
 }
 
 TEST_F(PortalRequest, UntrustedCertificateFailsTheExchange) {

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int MAX_REDIRECTS = 4;
 constexpr long CONNECT_TIMEOUT_SECONDS = 30;
-// A portal that sends nothing for this long ends the exchange instead of holding a thread forever.
-constexpr long STALL_SECONDS = 60;
 
 struct CurlEasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -273,7 +271,7 @@ PortalOutcome portal_request(std::string method, std::string url, std::optional<
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, STALL_SECONDS);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.stall_seconds);
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);

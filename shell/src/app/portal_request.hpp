@@ -30,6 +30,9 @@ using PortalOutcome = std::variant<PortalResult, std::string>;
 struct PortalOptions {
   // PEM root set that server certificates are checked against; empty means the compiled-in set.
   std::string_view root_certificates;
+  // A portal that sends nothing for this many seconds ends the exchange instead of holding its
+  // thread forever.
+  long stall_seconds = 60;
 };
 
 // Blocks the calling thread for the whole exchange. The URL must already have passed the portal

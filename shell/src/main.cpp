@@ -15,6 +15,8 @@
 #include "app/assets.hpp"
 #include "app/context.hpp"
 #include "app/semver.hpp"
+#include "app/task_runtime.hpp"
+#include "command_wiring.hpp"
 #include "runtime/app.hpp"
 #include "runtime/opener.hpp"
 #include "runtime/window.hpp"
@@ -31,8 +33,10 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
 // The runtime knows nothing of the application: this turns the application's context into the
 // runtime's. The assets stay in the executable's read-only data; each request is answered from there.
-wv::Context runtime_context(quarn::AppContext app) {
+wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
   wv::Context ctx;
+  *acl = std::move(app.access_table.resolved);
+  ctx.access_check = quarn::access_check(acl);
   ctx.name = app.package_info.name;
   ctx.version = quarn::to_string(app.package_info.version);
   ctx.identifier = app.config.identifier;
@@ -111,12 +115,14 @@ quarn::AppContext build_context_on_large_stack(quarn::EmbeddedAssets assets) {
 
 int main() {
   wv::Builder builder;
-  builder.plugin(wv::opener_plugin());
-  builder.invoke_handler([](wv::Invoke&) { return false; });
+  const quarn::Acl acl = std::make_shared<quarn::ResolvedTable>();
+  static quarn::TaskRuntime& commands = *new quarn::TaskRuntime();  // lives until the process ends
+  builder.plugin(wv::opener_plugin(quarn::url_scope(acl)));
+  builder.invoke_handler(quarn::command_handler(commands));
   builder.setup(setup_main_window);
 
   quarn::AppContext context = build_context_on_large_stack(quarn::embedded_bundle());
-  auto built = builder.build(runtime_context(std::move(context)));
+  auto built = builder.build(runtime_context(std::move(context), acl));
   if (auto* error = std::get_if<std::string>(&built)) fail("Quarn App konnte nicht gestartet werden: " + *error);
   std::get<wv::App>(built).run();
 }

@@ -9,6 +9,7 @@
 
 #include "runtime/app_state.hpp"
 #include "runtime/asset_protocol.hpp"
+#include "runtime/core_plugins.hpp"
 #include "runtime/main_loop.hpp"
 
 namespace wv {
@@ -103,6 +104,7 @@ std::variant<App, std::string> Builder::build(Context context) {
   auto state = std::make_shared<AppState>();
   state->main_thread = std::this_thread::get_id();
   state->plugins = std::move(plugins_);
+  add_core_plugins(*state);
   state->handler = std::move(handler_);
   state->setup = std::move(setup_);
   state->key = std::move(key_);

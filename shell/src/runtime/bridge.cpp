@@ -101,6 +101,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   call.window_label = target->label;
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   call.reply = Reply([pending](Reply::Outcome outcome) {
+    if (outcome.ok && outcome.json_text) {
+      pending->answer("{\"ok\":" + *outcome.json_text + "}");
+      return;
+    }
     nlohmann::json envelope = nlohmann::json::object();
     if (outcome.ok)
       envelope["ok"] = std::move(outcome.value);

@@ -26,6 +26,7 @@ class Reply {
     bool ok = false;
     nlohmann::json value;  // when ok
     std::string error;     // when not ok
+    std::optional<std::string> json_text;  // when ok and answered with a finished JSON text
   };
   using Sink = std::function<void(Outcome)>;  // called once, on the main thread
 
@@ -33,6 +34,9 @@ class Reply {
   explicit Reply(Sink sink);
 
   void resolve(nlohmann::json value) const;
+  // Resolves with a JSON text that is already written (large answers, fixed member order); the
+  // text must be valid JSON and reaches the page as it is.
+  void resolve_json_text(std::string json_text) const;
   void reject(std::string message) const;
   bool answered() const;
   explicit operator bool() const { return static_cast<bool>(state_); }

@@ -46,6 +46,20 @@ Plugin opener_plugin(UrlScope scope) {
   plugin.name = "opener";
   plugin.page_script = kOpenerScript;
   plugin.handle = [scope = std::move(scope)](std::string_view command, Invoke& call) {
+    if (command == "reveal_item_in_dir") {
+      const auto path = call.args.is_object() ? call.args.find("path") : call.args.end();
+      if (!call.args.is_object() || path == call.args.end() || !path->is_string()) {
+        call.reply.reject("invalid args `path` for command `reveal_item_in_dir`: expected a text");
+        return true;
+      }
+      spawn_blocking([reply = call.reply, target = path->get<std::string>()] {
+        if (auto error = reveal_item_in_dir(target))
+          reply.reject(std::move(*error));
+        else
+          reply.resolve(nullptr);
+      });
+      return true;
+    }
     if (command != "open_url") return false;
     const auto url = call.args.is_object() ? call.args.find("url") : call.args.end();
     if (!call.args.is_object() || url == call.args.end() || !url->is_string()) {

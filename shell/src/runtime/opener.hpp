@@ -11,6 +11,10 @@ namespace wv {
 // Hands `url` to the desktop's default handler. Nothing on success, else the error text.
 std::optional<std::string> open_url(const std::string& url);
 
+// Shows a file or folder in the file manager (selected where the file manager supports it, else
+// by opening the folder that holds it). Nothing on success, else the error text. May block.
+std::optional<std::string> reveal_item_in_dir(const std::string& path);
+
 // Decides whether the page may open an address through the plugin: nothing = allowed, a text =
 // the refusal. Called on the main thread.
 using UrlScope = std::function<std::optional<std::string>(const std::string& url)>;

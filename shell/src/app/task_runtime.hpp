@@ -1,0 +1,60 @@
+// Where command work runs off the main thread: a few worker threads for short tasks and a pool
+// for blocking jobs that has one thread per job in progress (idle threads are kept a while for reuse).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quarn {
+
+class TaskExecutor {
+ public:
+  virtual ~TaskExecutor() = default;
+  // Runs `task` on a worker thread; returns at once.
+  virtual void spawn(std::function<void()> task) = 0;
+  // Runs `job` on a thread that may block for as long as the job lasts; returns at once. When the
+  // job cannot run (the executor is shutting down, no thread can be started) `cancelled` receives
+  // the reason instead, on the calling thread.
+  virtual void spawn_blocking(std::function<void()> job, std::function<void(std::string)> cancelled) = 0;
+};
+
+class TaskRuntime final : public TaskExecutor {
+ public:
+  explicit TaskRuntime(unsigned workers = 0);  // 0: one per processor, at least two
+  ~TaskRuntime() override;                     // drops queued tasks, waits for running jobs
+  TaskRuntime(const TaskRuntime&) = delete;
+  TaskRuntime& operator=(const TaskRuntime&) = delete;
+
+  void spawn(std::function<void()> task) override;
+  void spawn_blocking(std::function<void()> job, std::function<void(std::string)> cancelled) override;
+
+ private:
+  void work();
+  void block();
+
+  struct BlockingJob {
+    std::uint64_t id;
+    std::function<void()> job;
+    std::function<void(std::string)> cancelled;
+  };
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable jobs_done_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> workers_;
+  std::deque<BlockingJob> blocking_;
+  std::condition_variable blocking_wake_;
+  std::uint64_t next_job_ = 1;
+  std::size_t blocking_threads_ = 0;
+  std::size_t idle_blocking_threads_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace quarn

@@ -1,0 +1,46 @@
+#include "app/task_runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each blocking job gets a thread of its own: jobs that wait for each other all finish.
+TEST(TaskRuntime, BlockingJobsRunSideBySide) {
+  constexpr int jobs = 6;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0, finished = 0, timed_out = 0;
+  {
+    TaskRuntime runtime(2);
+    for (int round = 0; round < 2; ++round) {  // the second round reuses idle threads
+      for (int i = 0; i < jobs; ++i) {
+        runtime.spawn([&] {
+          runtime.spawn_blocking(
+              [&, round] {
+                std::unique_lock lock(mutex);
+                ++started;
+                changed.notify_all();
+                if (!changed.wait_for(lock, 10s, [&] { return started >= jobs * (round + 1); })) ++timed_out;
+                ++finished;
+                changed.notify_all();
+              },
+              [](std::string) { ADD_FAILURE() << "cancelled"; });
+        });
+      }
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, 20s, [&] { return finished == jobs * (round + 1); });
+    }
+  }
+  EXPECT_EQ(finished, 2 * jobs);
+  EXPECT_EQ(timed_out, 0);
+}
+
+}  // namespace
+}  // namespace quarn

@@ -8,7 +8,7 @@ after(async () => { await browser?.close(); await server?.close(); });
 
 test('the built page loads without script errors', async () => {
   const { context, page, errors } = await openApp(browser, server);
-  assert.equal(await page.title(), 'Quarn Fit');
+  assert.equal(await page.title(), 'Quarn Fit – Hollbrand');
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -1,0 +1,60 @@
+// A test copy of the built page whose script also hands some of the page's own module instances
+// to the test as `window.__t`, so tests can reach state that no control sets yet (a running
+// workout, a registered view) and call the building blocks directly. Markup and style sheet are
+// the built page's; the script is bundled from the same sources.
+import { build } from 'esbuild';
+import { mkdtemp, mkdir, readFile, writeFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { ROOT, BUNDLE_DIR, serveDir } from './browser.mjs';
+
+// `expose` is module source appended after the page's entry; it may import from the page sources
+// with paths relative to the repository root ("./web/ui/nav.js") and should set window.__t.
+export async function serveHarness(expose) {
+  const result = await build({
+    stdin: { contents: `import './web/main.js';\n${expose}`, resolveDir: ROOT, loader: 'js' },
+    bundle: true, format: 'iife', target: 'es2020', write: false, logLevel: 'warning', charset: 'utf8',
+  });
+  const script = result.outputFiles[0].text.replace(/<\/(script)/gi, '<\\/$1');
+  const html = await readFile(join(BUNDLE_DIR, 'quarn-fit', 'index.html'), 'utf8');
+  const at = html.lastIndexOf('<script>');
+  const end = html.indexOf('</script>', at);
+  if (at < 0 || end < 0) throw new Error('built page has no inline script');
+  const dir = await mkdtemp(join(tmpdir(), 'quarn-harness-'));
+  await mkdir(join(dir, 'quarn-fit'), { recursive: true });
+  await writeFile(join(dir, 'quarn-fit', 'index.html'),
+    html.slice(0, at) + `<script>${script}</script>` + html.slice(end + '</script>'.length));
+  const server = await serveDir(dir);
+  return { url: server.url, close: async () => { await server.close(); await rm(dir, { recursive: true, force: true }); } };
+}
+
+// Like openApp, with a fake clock installed before the page's script runs (`time`: the wall
+// clock the page starts at), so timers advance only through page.clock.
+export async function openWithClock(browser, server, { width = 1440, height = 900, storage = null, time, initScripts = [] } = {}) {
+  const context = await browser.newContext({ viewport: { width, height } });
+  if (time !== undefined) await context.clock.install({ time });
+  if (storage) {
+    await context.addInitScript((entries) => {
+      if (sessionStorage.getItem('__seeded')) return;
+      sessionStorage.setItem('__seeded', '1');
+      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    }, storage);
+  }
+  for (const s of initScripts) await context.addInitScript(s);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  await page.goto(`${server.url}/quarn-fit/index.html`);
+  return { context, page, errors };
+}
+
+// A state document with a finished setup (80 kg man, goal "lose").
+export function docWithProfile(extra = {}) {
+  return JSON.stringify({
+    v: 2,
+    profile: { sex: 'm', age: 30, height: 180, weight: 80, waist: 0, activity: 1.375, freq: 1, limits: [],
+      goal: 'lose', target: 74, rate: 0.5, startWeight: 80, startDate: '2026-03-01' },
+    train: { level: 1, days: 3, place: 'g', minutes: 45, seed: 0 },
+    diary: {}, weights: [], custom: [], credit: true, ...extra,
+  });
+}

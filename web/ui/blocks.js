@@ -1,0 +1,110 @@
+// Building blocks of the views: segmented controls, chips, the progress ring, the toast and the one
+// overlay dialog. They emit structure and classes only; the style sheet gives them their look.
+import { $ } from './dom.js';
+
+// Option values end up in attributes; they are constants of the callers, but a quote in one must
+// not be able to end the attribute.
+const attr = (v) => String(v).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+
+// A segmented control. The selected value is compared as text, so a stored 45 marks the option "45".
+export function segHTML(id, opts, sel) {
+  const s = String(sel);
+  const btns = opts.map(([v, label]) =>
+    `<button type="button" data-v="${attr(v)}"${String(v) === s ? ' class="on"' : ''}>${label}</button>`);
+  return `<div class="seg" id="${attr(id)}">${btns.join('')}</div>`;
+}
+
+// Marks the clicked option at once (no redraw) and reports its value as text.
+export function bindSeg(id, cb) {
+  const el = document.getElementById(id);
+  if (!el) return;
+  const btns = Array.from(el.querySelectorAll('button'));
+  for (const b of btns) {
+    b.addEventListener('click', () => {
+      for (const o of btns) o.classList.toggle('on', o === b);
+      cb(b.dataset.v);
+    });
+  }
+}
+
+// Multi-select chips over an array of selected values.
+export function chipsHTML(id, opts, selected) {
+  const on = (v) => selected.some((x) => String(x) === String(v));
+  const btns = opts.map(([v, label]) =>
+    `<button type="button" class="chip${on(v) ? ' on' : ''}" data-v="${attr(v)}">${label}</button>`);
+  return `<div class="chips" id="${attr(id)}">${btns.join('')}</div>`;
+}
+
+// Toggles values in the caller's array itself, so a form bound to a profile's list edits that list.
+export function bindChips(id, arr, cb) {
+  const el = document.getElementById(id);
+  if (!el) return;
+  for (const b of el.querySelectorAll('button')) {
+    b.addEventListener('click', () => {
+      const v = b.dataset.v;
+      const i = arr.findIndex((x) => String(x) === v);
+      if (i < 0) arr.push(v);
+      else arr.splice(i, 1);
+      b.classList.toggle('on', i < 0);
+      cb(arr);
+    });
+  }
+}
+
+// A progress ring that starts at the top and runs clockwise; text in its middle is the caller's.
+export function ringSVG(frac, over, size = 140) {
+  const R = size / 2 - 12;
+  const C = 2 * Math.PI * R;
+  const f = Math.min(1, Math.max(0, Number(frac) || 0));
+  const m = size / 2;
+  return `<svg width="${size}" height="${size}" viewBox="0 0 ${size} ${size}">` +
+    `<circle cx="${m}" cy="${m}" r="${R}" fill="none" stroke="rgba(255,255,255,.08)" stroke-width="10"/>` +
+    `<circle cx="${m}" cy="${m}" r="${R}" fill="none" stroke="${over ? 'var(--red)' : 'var(--purple)'}" ` +
+    `stroke-width="10" stroke-linecap="round" stroke-dasharray="${C * f} ${C}" transform="rotate(-90 ${m} ${m})"/>` +
+    '</svg>';
+}
+
+const TOAST_MS = 2600;
+
+// Shows the markup for 2600 ms; a newer toast replaces the text and restarts the time.
+export function toast(html) {
+  let t = $('#toast');
+  if (!t) {
+    t = document.createElement('div');
+    t.id = 'toast';
+    document.body.appendChild(t);
+    void t.offsetWidth; // lay out the hidden state first so the first toast fades in too
+  }
+  t.innerHTML = html;
+  t.classList.add('on');
+  clearTimeout(t.hideTimer);
+  t.hideTimer = setTimeout(() => t.classList.remove('on'), TOAST_MS);
+}
+
+export function openOv(html) {
+  const ov = $('#ov');
+  ov.hidden = false;
+  ov.innerHTML = html;
+  for (const id of ['dx', 'dc']) {
+    const b = ov.querySelector('#' + id);
+    if (b) b.addEventListener('click', closeOv);
+  }
+}
+
+export function closeOv() {
+  const ov = $('#ov');
+  ov.hidden = true;
+  ov.innerHTML = '';
+}
+
+// Backdrop and Escape; attached once at the start. Mouse-down rather than click, so that a text
+// selection dragged out of the dialog does not close it.
+export function bindOverlay() {
+  const ov = $('#ov');
+  ov.addEventListener('mousedown', (e) => {
+    if (e.target === ov) closeOv();
+  });
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && !ov.hidden) closeOv();
+  });
+}

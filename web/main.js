@@ -4,10 +4,23 @@ import { setHooks } from './model/hooks.js';
 import { todayKey } from './model/util.js';
 import { render, go, restorePage, bindFrame, markHost, setCur } from './ui/nav.js';
 import { toast, bindOverlay } from './ui/blocks.js';
+import { VIEWS } from './ui/nav.js';
+import { actions } from './ui/actions.js';
+import { ui } from './engine/suggest.js';
+import { planFor } from './engine/plan.js';
+import { vHeute } from './pages/heute.js';
+import { vEssen } from './pages/essen.js';
 
 load();
 setCur(todayKey());
 // Views register here: VIEWS.heute = vHeute, VIEWS.profil = vProfil, VIEWS.wizard = vWizard, …
+VIEWS.heute = vHeute;
+VIEWS.essen = vEssen;
+// The suggestions reach the plan, the workout and the weight dialog through these; the pages that
+// own the latter fill `actions` (setActions) with startWorkout, exDialog and weightDialog.
+ui.planFor = planFor;
+ui.startWorkout = (k) => actions.startWorkout(k);
+ui.weightDialog = () => actions.weightDialog();
 setHooks({ toast, render, go });
 restorePage();
 bindFrame();

@@ -17,7 +17,7 @@ export function doc(extra = {}) {
 }
 
 // Opens the page at a fixed local time (TZ of the browser is the test's); timers keep running.
-export async function openAt(browser, server, time, { document = doc(), width = 1440, height = 900, page: pageId } = {}) {
+export async function openAt(browser, server, time, { document = doc(), width = 1440, height = 900, page: pageId, initScripts = [] } = {}) {
   const storage = { [STORE]: JSON.stringify(document) };
   if (pageId) storage[STORE + '.page'] = pageId;
   const context = await browser.newContext({ viewport: { width, height }, timezoneId: 'Europe/Berlin' });
@@ -27,6 +27,7 @@ export async function openAt(browser, server, time, { document = doc(), width = 
     sessionStorage.setItem('__seeded', '1');
     for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
   }, storage);
+  for (const script of initScripts) await context.addInitScript(script);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));

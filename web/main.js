@@ -5,6 +5,8 @@ import { todayKey } from './model/util.js';
 import { render, go, restorePage, bindFrame, markHost, setCur } from './ui/nav.js';
 import { toast, bindOverlay } from './ui/blocks.js';
 import { VIEWS } from './ui/nav.js';
+import { vWizard, resetWizard } from './ui/wizard.js';
+import { vProfil } from './ui/profil.js';
 import { actions } from './ui/actions.js';
 import { ui } from './engine/suggest.js';
 import { planFor } from './engine/plan.js';
@@ -14,6 +16,8 @@ import { vEssen } from './pages/essen.js';
 load();
 setCur(todayKey());
 // Views register here: VIEWS.heute = vHeute, VIEWS.profil = vProfil, VIEWS.wizard = vWizard, …
+VIEWS.wizard = vWizard;
+VIEWS.profil = vProfil;
 VIEWS.heute = vHeute;
 VIEWS.essen = vEssen;
 // The suggestions reach the plan, the workout and the weight dialog through these; the pages that
@@ -21,7 +25,7 @@ VIEWS.essen = vEssen;
 ui.planFor = planFor;
 ui.startWorkout = (k) => actions.startWorkout(k);
 ui.weightDialog = () => actions.weightDialog();
-setHooks({ toast, render, go });
+setHooks({ toast, render, go, resetWizard });
 restorePage();
 bindFrame();
 bindOverlay();

@@ -95,7 +95,7 @@ function trainingCard(plan, d) {
   let tag;
   if (plan.rest) tag = '<span class="tag n">Ruhetag</span>';
   else if (d.trained) tag = '<span class="tag g">Erledigt</span>';
-  else if (prog.done > 0) tag = `<span class="tag">${prog.done}/${prog.all} Sätze</span>`;
+  else if (prog.done > 0) tag = `<span class="tag">${fmt(prog.done)}/${fmt(prog.all)} Sätze</span>`;
   else tag = '<span class="tag">Geplant</span>';
   let out = `<div class="card"><div class="ch">${ICON.training}<span class="t d">Training</span><span class="sp"></span>${tag}</div>` +
     `<b>${esc(plan.name)}</b>`;

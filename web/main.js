@@ -7,7 +7,6 @@ import { toast, bindOverlay } from './ui/blocks.js';
 import { VIEWS } from './ui/nav.js';
 import { vWizard, resetWizard } from './ui/wizard.js';
 import { vProfil } from './ui/profil.js';
-import { actions } from './ui/actions.js';
 import { ui } from './engine/suggest.js';
 import { planFor } from './engine/plan.js';
 import { vHeute } from './pages/heute.js';
@@ -20,11 +19,9 @@ VIEWS.wizard = vWizard;
 VIEWS.profil = vProfil;
 VIEWS.heute = vHeute;
 VIEWS.essen = vEssen;
-// The suggestions reach the plan, the workout and the weight dialog through these; the pages that
-// own the latter fill `actions` (setActions) with startWorkout, exDialog and weightDialog.
+// The suggestions and the Today page reach the plan, the workout (ui.startWorkout) and the weight
+// dialog (ui.weightDialog) through `ui`, the exercise dialog through `actions` (setActions).
 ui.planFor = planFor;
-ui.startWorkout = (k) => actions.startWorkout(k);
-ui.weightDialog = () => actions.weightDialog();
 setHooks({ toast, render, go, resetWizard });
 restorePage();
 bindFrame();

@@ -12,13 +12,14 @@ const K = '2026-03-11';
 
 let server, browser;
 before(async () => {
-  // The harness hands the action table to the tests, so the other pages' entry points can be spied on.
+  // The harness replaces the other pages' entry points by spies.
   server = await serveHarness(`
     import { actions } from './web/ui/actions.js';
+    import { ui } from './web/engine/suggest.js';
     window.__calls = [];
-    actions.startWorkout = (...a) => window.__calls.push(['startWorkout', ...a]);
+    ui.startWorkout = (...a) => window.__calls.push(['startWorkout', ...a]);
+    ui.weightDialog = () => window.__calls.push(['weightDialog']);
     actions.exDialog = (x, k) => window.__calls.push(['exDialog', x.n, k]);
-    actions.weightDialog = () => window.__calls.push(['weightDialog']);
   `);
   browser = await launchBrowser();
 });
@@ -155,7 +156,7 @@ test('training: quick mark with the full session kcal, undo keeps the sets, the 
   assert.deepEqual(rec.sets, sets);
   assert.deepEqual(await card(), before);
 
-  // Thumbnails and the start button reach the training pages through the action table.
+  // Thumbnails and the start button reach the training pages.
   const thumbs = await page.$$eval('.th', (t) => t.map((e) => ({ title: e.title, text: e.textContent, done: e.classList.contains('done') })));
   assert.ok(thumbs.length >= 4);
   assert.ok(thumbs.every((t) => !t.text.endsWith(')')), 'bracketed parts are cut from tile names');
@@ -260,7 +261,7 @@ test('meals and activities: rows, quick entries without grams, removal down to a
   await context.close();
 });
 
-test('suggestion buttons act on the day shown and redraw; workout and weighing go through the action table', async () => {
+test('suggestion buttons act on the day shown and redraw; workout and weighing reach the other pages', async () => {
   const { context, page, errors } = await openAt(browser, server, WED, { document: doc({ weights: [] }) });
   const titles = () => page.$$eval('.sg .st > b', (b) => b.map((e) => e.textContent));
   const t = await titles();

@@ -4,7 +4,7 @@ import { S } from '../model/state.js';
 import { dayData, setDay, totals, movedKcal, addAct, exDone, dayProgress } from '../model/diary.js';
 import { esc, fmt, num, r10, clamp, addDays, todayKey, parseKey, longDate, wdIndex, WD, MEALS, ACTIVITIES } from '../model/util.js';
 import { calc } from '../engine/energy.js';
-import { suggestions } from '../engine/suggest.js';
+import { suggestions, ui } from '../engine/suggest.js';
 import { planFor, sessionKcal } from '../engine/plan.js';
 import { fig } from '../engine/figures.js';
 import { $, $$ } from '../ui/dom.js';
@@ -192,7 +192,7 @@ export function vHeute() {
 
   if (!plan.rest) {
     for (const b of $$('#view [data-x]')) b.addEventListener('click', () => actions.exDialog(plan.ex[+b.dataset.x], cur));
-    $('#tstart').addEventListener('click', () => actions.startWorkout(cur));
+    $('#tstart').addEventListener('click', () => ui.startWorkout(cur));
     $('#tmark').addEventListener('click', () => {
       const rec = dayData(cur);
       const undo = rec.trained;

@@ -1,16 +1,12 @@
-// Actions that one page offers to another: the Today page starts workouts and opens the exercise
-// and weight dialogs, which live in the modules of other pages. Pages never import each other;
-// main.js fills this table at start with the real functions.
+// Dialogs that one page opens from another page's module. Pages never import each other, so
+// main.js fills this table at start with the real functions:
 //
-//   startWorkout(k, i) → runs the workout of the date key k (from exercise i when given)
-//   exDialog(x, k)     → shows the planned exercise x of the date key k
-//   weightDialog()     → opens the weight dialog
+//   exDialog(x, k) → shows the planned exercise x of the date key k (the training page's dialog)
 //
-// Until then every action does nothing.
+// Starting a workout and opening the weight dialog go through the suggestion engine's `ui` object,
+// which main.js fills as well. Until then every action does nothing.
 export const actions = {
-  startWorkout() {},
   exDialog() {},
-  weightDialog() {},
 };
 
 export function setActions(a) {

@@ -76,8 +76,7 @@ const click = (page, sel) => page.click(sel);
 const today = (page) => click(page, '[data-go="heute"]:visible');
 const nutrition = (page) => click(page, '[data-go="essen"]:visible');
 
-// Each visit leaves the page without a dialog. The training, workout and progress pages and their
-// dialogs join this list as further entries of the same form.
+// Each visit leaves the page without a dialog and returns the texts that must show as they are.
 const VISITS = [
   ['Today page', async (page) => { await today(page); return [P[0], P[1], P[4]]; }],
   ['Today page of another day and back', async (page) => {
@@ -152,6 +151,39 @@ const VISITS = [
     await click(page, '#etab [data-v="foods"]');
     return [];
   }],
+  ['exercise dialog from the Today page', async (page) => {
+    await today(page);
+    await click(page, '.th >> nth=0');
+    await page.waitForSelector('#exgo');
+    await page.keyboard.press('Escape');
+    return [];
+  }],
+  ['workout from the Today page', async (page) => {
+    await today(page);
+    await click(page, '#tstart');
+    await click(page, '.setb >> nth=0');
+    await click(page, '#woplan');
+    return [];
+  }],
+  ['training page, exercise dialog and workout', async (page) => {
+    await click(page, '[data-go="training"]:visible');
+    await click(page, '.exr >> nth=0');
+    await click(page, '#exgo');
+    await click(page, '#woplan');
+    await click(page, '#tother');
+    return [];
+  }],
+  ['progress page and weight dialog', async (page) => {
+    await click(page, '[data-go="fortschritt"]:visible');
+    await click(page, '#fwadd');
+    await page.fill('#wkg', P[0]);
+    await click(page, '#wok');
+    assert.equal(await page.textContent('#werr'), 'Bitte ein Gewicht zwischen 30 und 350 kg eingeben.');
+    await page.fill('#wkg', '81,5');
+    await click(page, '#wok');
+    return [];
+  }],
+  ['profile page', async (page) => { await click(page, '[data-go="profil"]:visible'); return []; }],
 ];
 
 test('no payload of a hostile document runs or becomes markup on any page or dialog', async () => {

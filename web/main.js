@@ -8,7 +8,10 @@ import { vWizard, resetWizard } from './ui/wizard.js';
 import { vProfil } from './ui/profil.js';
 import { ui } from './engine/suggest.js';
 import { planFor } from './engine/plan.js';
-import { vTraining } from './pages/training.js';
+import { setActions } from './ui/actions.js';
+import { vHeute } from './pages/heute.js';
+import { vEssen } from './pages/essen.js';
+import { vTraining, exDialog } from './pages/training.js';
 import { vWorkout, startWorkout } from './pages/workout.js';
 import { vFortschritt, weightDialog } from './pages/fortschritt.js';
 
@@ -16,13 +19,17 @@ load();
 setCur(todayKey());
 VIEWS.wizard = vWizard;
 VIEWS.profil = vProfil;
+VIEWS.heute = vHeute;
+VIEWS.essen = vEssen;
 VIEWS.training = vTraining;
 VIEWS.workout = vWorkout;
 VIEWS.fortschritt = vFortschritt;
-// The suggestion engine reaches the plan and the dialogs of the pages through these.
+// The suggestion engine reaches the plan and the dialogs of the pages through these; the Today page
+// starts workouts through `ui` too, and opens the exercise dialog through the action table.
 ui.planFor = planFor;
 ui.startWorkout = startWorkout;
 ui.weightDialog = weightDialog;
+setActions({ exDialog });
 setHooks({ toast, render, go, resetWizard });
 restorePage();
 bindFrame();

@@ -122,7 +122,8 @@ test('render shows the wizard without a profile, the workout while one runs, els
 });
 
 test('an unregistered page view leaves an empty area', async () => {
-  const { context, page, errors } = await openApp(browser, server, { storage: { 'quarnfit.v2': docWithProfile(), [PAGE_KEY]: 'essen' } });
+  const { context, page, errors } = await openApp(browser, harness, { storage: { 'quarnfit.v2': docWithProfile(), [PAGE_KEY]: 'essen' } });
+  await page.evaluate(() => { delete window.__t.VIEWS.essen; window.__t.render(); });
   assert.equal(await page.innerHTML('#view'), '');
   assert.deepEqual(errors, []);
   await context.close();

@@ -249,7 +249,7 @@ test('a word mark by file name becomes the logo with the matching mark file', as
 test('a logo that appears later is found 300 ms after the next click', async () => {
   const start = new Date('2025-03-07T10:00:00Z');
   const { context, page } = await open('/late.html', { clock: { time: start } });
-  await page.clock.pauseAt(new Date(start.getTime() + 100));
+  await page.clock.pauseAt(new Date(start.getTime() + 10000));
   await page.clock.runFor(3000);
   await page.evaluate(() => {
     document.getElementById('top').innerHTML =

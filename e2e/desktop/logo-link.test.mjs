@@ -59,6 +59,15 @@ async function differingPixels(a, b) {
   }
 }
 
+// Whether any pixel of the region is close to the red of the page's mock window close dot.
+async function showsRedDot(file, region) {
+  const { stdout } = await run('convert', [file, '-crop', region, '+repage', '-format', '%c', 'histogram:info:-']);
+  return [...stdout.matchAll(/#([0-9A-Fa-f]{6})/g)].some(([, hex]) => {
+    const [r, g, b] = [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16));
+    return Math.abs(r - 0xff) + Math.abs(g - 0x5f) + Math.abs(b - 0x57) < 40;
+  });
+}
+
 test('a click on the header logo opens the maker\'s web site once and the window stays', async () => {
   const dataHome = await freshDir();
   const configHome = await freshDir('quarn-config-');
@@ -74,6 +83,8 @@ test('a click on the header logo opens the maker\'s web site once and the window
     await xdotool('mousemove', '--window', win, 700, 600);
     await sleep(500);
     const before = await screenshot(x, win, 'logo-link-before');
+    // The initialisation script has run in the real window: the mock window dots are gone.
+    assert.equal(await showsRedDot(before, '200x52+0+0'), false);
 
     // The header bar is 52 px high; with the window dots gone the logo is its first item, 16 px in.
     await xdotool('mousemove', '--window', win, 40, 26);

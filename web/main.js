@@ -2,17 +2,27 @@
 import { load } from './model/state.js';
 import { setHooks } from './model/hooks.js';
 import { todayKey } from './model/util.js';
-import { render, go, restorePage, bindFrame, markHost, setCur } from './ui/nav.js';
+import { render, go, restorePage, bindFrame, markHost, setCur, VIEWS } from './ui/nav.js';
 import { toast, bindOverlay } from './ui/blocks.js';
-import { VIEWS } from './ui/nav.js';
 import { vWizard, resetWizard } from './ui/wizard.js';
 import { vProfil } from './ui/profil.js';
+import { ui } from './engine/suggest.js';
+import { planFor } from './engine/plan.js';
+import { vTraining } from './pages/training.js';
+import { vWorkout, startWorkout } from './pages/workout.js';
+import { vFortschritt, weightDialog } from './pages/fortschritt.js';
 
 load();
 setCur(todayKey());
-// Views register here: VIEWS.heute = vHeute, VIEWS.profil = vProfil, VIEWS.wizard = vWizard, …
 VIEWS.wizard = vWizard;
 VIEWS.profil = vProfil;
+VIEWS.training = vTraining;
+VIEWS.workout = vWorkout;
+VIEWS.fortschritt = vFortschritt;
+// The suggestion engine reaches the plan and the dialogs of the pages through these.
+ui.planFor = planFor;
+ui.startWorkout = startWorkout;
+ui.weightDialog = weightDialog;
 setHooks({ toast, render, go, resetWizard });
 restorePage();
 bindFrame();

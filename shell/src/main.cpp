@@ -1,6 +1,122 @@
+// Start-up: assembles the application from the web-view runtime and the application's own parts,
+// builds the application context on a thread with a large stack, and hands the main thread to the
+// event loop.
+#include <pthread.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "app/assets.hpp"
+#include "app/context.hpp"
+#include "app/semver.hpp"
+#include "runtime/app.hpp"
+#include "runtime/opener.hpp"
+#include "runtime/window.hpp"
+
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// The runtime knows nothing of the application: this turns the application's context into the
+// runtime's. The assets stay in the executable's read-only data; each request is answered from there.
+wv::Context runtime_context(quarn::AppContext app) {
+  wv::Context ctx;
+  ctx.name = app.package_info.name;
+  ctx.version = quarn::to_string(app.package_info.version);
+  ctx.identifier = app.config.identifier;
+  std::shared_ptr<const quarn::EmbeddedAssets> assets = std::move(app.assets);
+  ctx.assets = [assets](std::string_view path) {
+    quarn::AssetResponse answer = quarn::serve_asset(*assets, path);
+    return wv::AssetResponse{std::move(answer.content_type), std::move(answer.body), answer.status};
+  };
+  if (app.default_window_icon) {
+    auto& icon = *app.default_window_icon;
+    ctx.default_window_icon = wv::Icon{static_cast<int>(icon.width), static_cast<int>(icon.height), std::move(icon.rgba)};
+  }
+  return ctx;
+}
+
+bool allowed_in_window(const wv::Url& url) {
+  if (url.scheme == "blob" || url.scheme == "data" || url.scheme == "asset" || url.scheme == "about" ||
+      url.scheme == wv::kAppScheme)
+    return true;
+  if (!url.host) return true;
+  const std::string& host = *url.host;
+  if (host == "localhost" || (host.size() > 9 && host.compare(host.size() - 10, 10, ".localhost") == 0)) return true;
+  if (url.scheme == "http" || url.scheme == "https") {
+    (void)wv::open_url(url.serialized);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> setup_main_window(wv::App& app) {
+  const std::string title = app.context().name;
+  return wv::WebviewWindowBuilder(app, "main", "index.html")
+      .title(title)
+      .inner_size(1440, 900)
+      .min_inner_size(960, 600)
+      .maximized(true)
+      .background_color({0x1C, 0x1C, 0x1E, 0xFF})
+      .on_navigation(allowed_in_window)
+      .build();
+}
+
+struct ContextJob {
+  std::optional<quarn::EmbeddedAssets> assets;
+  std::optional<quarn::AppContext> context;
+};
+
+// Runs `build_app_context` on its own thread with an 8 MiB stack and waits for it.
+quarn::AppContext build_context_on_large_stack(quarn::EmbeddedAssets assets) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, kContextStack);
+  ContextJob job;
+  job.assets.emplace(std::move(assets));
+  pthread_t thread{};
+  if (rc == 0) {
+    rc = pthread_create(
+        &thread, &attr,
+        [](void* data) -> void* {
+          pthread_setname_np(pthread_self(), "app-context");
+          auto* job = static_cast<ContextJob*>(data);
+          job->context.emplace(quarn::build_app_context(std::move(*job->assets)));
+          return nullptr;
+        },
+        &job);
+  }
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    fail("unable to create thread with 8MiB stack: Os { code: " + std::to_string(rc) + ", message: \"" +
+         std::strerror(rc) + "\" }");
+  }
+  pthread_join(thread, nullptr);
+  return std::move(*job.context);
+}
+
+}  // namespace
 
 int main() {
-  std::fputs("Quarn Fit\n", stdout);
-  return 0;
+  wv::Builder builder;
+  builder.plugin(wv::opener_plugin());
+  builder.invoke_handler([](wv::Invoke&) { return false; });
+  builder.setup(setup_main_window);
+
+  quarn::AppContext context = build_context_on_large_stack(quarn::embedded_bundle());
+  auto built = builder.build(runtime_context(std::move(context)));
+  if (auto* error = std::get_if<std::string>(&built)) fail("Quarn App konnte nicht gestartet werden: " + *error);
+  std::get<wv::App>(built).run();
 }

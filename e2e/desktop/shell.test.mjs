@@ -1,0 +1,127 @@
+// The real executable on a private X server: window, page, data folder, exit paths.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { readdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import {
+  APP_IDENTIFIER, closeWindow, colourStats, geometry, launch, removeDir, screenshot, sizeHints, startDisplay,
+  unmaximize, waitFor, windowIcons, windowState, windowTitle,
+} from '../lib/desktop.mjs';
+
+let x;
+before(async () => { x = await startDisplay(); });
+after(async () => { await x?.stop(); });
+
+test('main window: title, maximized, minimum size, restored size, page shown, clean exit', async (t) => {
+  const app = await launch(x);
+  try {
+    const win = await app.window();
+
+    await t.test('titled with the product name', async () => {
+      assert.equal(await windowTitle(x, win), 'Quarn Fit');
+    });
+
+    await t.test('opens maximized', async () => {
+      const state = await waitFor(async () => {
+        const s = await windowState(x, win);
+        return s.includes('MAXIMIZED_VERT') ? s : null;
+      }, { timeout: 5000, what: 'maximized state' });
+      assert.ok(state.includes('MAXIMIZED_HORZ'), `state: ${state}`);
+    });
+
+    await t.test('size hints carry the 960 × 600 minimum', async () => {
+      const hints = await sizeHints(x, win);
+      assert.equal(hints.minWidth, 960);
+      assert.equal(hints.minHeight, 600);
+    });
+
+    await t.test('carries the application icon as the default window icon', async () => {
+      const icons = await windowIcons(x, win);
+      assert.ok(icons.some((i) => i.width === 32 && i.height === 32), JSON.stringify(icons));
+    });
+
+    await t.test('shows the page, not only the background colour', async () => {
+      // The web view paints #1C1C1E first; the page's text and shapes add many more colours.
+      let stats;
+      let shot;
+      await waitFor(async () => {
+        shot = await screenshot(x, win, 'shell-main-window');
+        stats = await colourStats(shot);
+        return stats.distinct > 16;
+      }, { timeout: 20000, interval: 500, what: 'the page to paint' });
+      assert.ok(stats.distinct > 16, `only ${stats.distinct} colours in ${shot}`);
+    });
+
+    await t.test('restored it measures 1440 × 900', async () => {
+      await unmaximize(x, win);
+      const size = await waitFor(async () => {
+        const g = await geometry(x, win);
+        return g.width === 1440 && g.height === 900 ? g : null;
+      }, { timeout: 5000, what: '1440 × 900' }).catch(async () => geometry(x, win));
+      assert.deepEqual([size.width, size.height], [1440, 900]);
+    });
+
+    await t.test('closing the window ends the process with status 0 and nothing on stderr', async () => {
+      await closeWindow(x, win);
+      const end = await app.exited;
+      assert.equal(end.signal, null);
+      assert.equal(end.code, 0);
+      assert.equal(end.stderr, '');
+    });
+  } finally {
+    app.kill();
+    await removeDir(app.dataHome);
+  }
+});
+
+test('the web view keeps its data in $XDG_DATA_HOME/de.hollbrand.quarnfit', async () => {
+  const app = await launch(x);
+  try {
+    const win = await app.window();
+    const folder = join(app.dataHome, APP_IDENTIFIER);
+    await waitFor(() => existsSync(join(folder, 'storage')), { timeout: 20000, what: 'the storage folder' });
+    await closeWindow(x, win);
+    assert.equal((await app.exited).code, 0);
+    // Nothing of the web view lands beside the application's folder.
+    assert.deepEqual(await readdir(app.dataHome), [APP_IDENTIFIER]);
+  } finally {
+    app.kill();
+    await removeDir(app.dataHome);
+  }
+});
+
+test('without a display it reports the failed start on stderr and exits non-zero', async () => {
+  const app = await launch(null, { unsetDisplay: true });
+  try {
+    const end = await app.exited;
+    assert.notEqual(end.code, 0);
+    assert.ok(end.stderr.startsWith('Quarn App konnte nicht gestartet werden: '), JSON.stringify(end.stderr));
+    assert.equal(end.stdout, '');
+  } finally {
+    await removeDir(app.dataHome);
+  }
+});
+
+test('a second start opens a second, independent window', async () => {
+  // Same user, same data folder: nothing stops the second instance.
+  const first = await launch(x);
+  const second = await launch(x, { dataHome: first.dataHome });
+  try {
+    const [w1, w2] = await Promise.all([first.window(), second.window()]);
+    assert.notEqual(w1, w2);
+    await closeWindow(x, w1);
+    assert.equal((await first.exited).code, 0);
+    // The other instance is untouched by the first one's end.
+    assert.equal(second.child.exitCode, null);
+    assert.equal(await windowTitle(x, w2), 'Quarn Fit');
+    await closeWindow(x, w2);
+    const end = await second.exited;
+    assert.equal(end.code, 0);
+    assert.equal(end.stderr, '');
+  } finally {
+    first.kill();
+    second.kill();
+    await removeDir(first.dataHome);
+  }
+});

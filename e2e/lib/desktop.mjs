@@ -1,0 +1,274 @@
+// Shared harness of the desktop tests: the real executable on a private X server (Xvfb, with
+// openbox as window manager), a fresh XDG_DATA_HOME per launch, and the window inspected and driven
+// from outside the way a user or the window manager would (xdotool, xprop, xwininfo, import).
+//
+// Typical use:
+//   const x = await startDisplay();                     // one X server per test file
+//   const app = await launch(x);                         // build/quarn-fit, fresh data folder
+//   const win = await app.window();                      // waits for "Quarn Fit" of this process
+//   assert.deepEqual(await windowState(x, win), [...]);
+//   await closeWindow(x, win);                           // like the title bar's close button
+//   const { code, stderr } = await app.exited;
+//   await x.stop();
+//
+// Several runs can coexist: Xvfb picks a free display number itself (-displayfd).
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, mkdir, rm, readFile, readdir } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+export const ROOT = resolve(new URL('../..', import.meta.url).pathname);
+export const BUILD_DIR = resolve(ROOT, process.env.QUARN_BUILD_DIR || 'build');
+export const EXE = join(BUILD_DIR, 'quarn-fit');
+export const XCTL = join(BUILD_DIR, 'xctl');
+export const ARTIFACTS = join(ROOT, 'e2e', 'artifacts');
+export const APP_IDENTIFIER = 'de.hollbrand.quarnfit';
+export const APP_TITLE = 'Quarn Fit';
+
+export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+// Polls `probe` until it returns a truthy value; throws `what` on timeout.
+export async function waitFor(probe, { timeout = 30000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+// Starts Xvfb on a free display and openbox on it. Returns { display, env, stop }.
+// `env` is process.env with DISPLAY set and WAYLAND_DISPLAY removed.
+export async function startDisplay({ width = 1920, height = 1080 } = {}) {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let xvfbErr = '';
+  xvfb.stderr.on('data', (d) => { xvfbErr += d; });
+  const number = await new Promise((ok, fail) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) ok(text.trim());
+    });
+    xvfb.once('exit', (code) => fail(new Error(`Xvfb exited (${code}): ${xvfbErr}`)));
+  });
+  const display = `:${number}`;
+  const env = { ...process.env, DISPLAY: display };
+  delete env.WAYLAND_DISPLAY;
+  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  // openbox owns the WM selection once it is ready to manage windows.
+  await waitFor(async () => {
+    try {
+      const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env });
+      return /window id/.test(stdout);
+    } catch {
+      return false;
+    }
+  }, { timeout: 10000, what: 'openbox' });
+  const stop = async () => {
+    for (const p of [wm, xvfb]) {
+      if (p.exitCode === null && p.signalCode === null) {
+        const gone = new Promise((ok) => p.once('exit', ok));
+        p.kill('SIGTERM');
+        await Promise.race([gone, sleep(3000)]);
+      }
+    }
+  };
+  return { display, env, stop };
+}
+
+// A fresh, empty folder for XDG_DATA_HOME (or any other scratch use).
+export async function freshDir(prefix = 'quarn-desktop-') {
+  return mkdtemp(join(tmpdir(), prefix));
+}
+
+// Starts an executable (build/quarn-fit by default) on the display with its own XDG_DATA_HOME
+// (a fresh one unless `dataHome` is given). Returns
+//   { child, pid, dataHome, stdout(), stderr(), exited: Promise<{code, signal, stdout, stderr}>,
+//     window(name?): Promise<window id>, kill() }.
+export async function launch(x, { exe = EXE, args = [], dataHome = null, env = {}, unsetDisplay = false } = {}) {
+  const home = dataHome || (await freshDir());
+  const childEnv = { ...(x ? x.env : process.env), XDG_DATA_HOME: home, ...env };
+  if (unsetDisplay) {
+    delete childEnv.DISPLAY;
+    delete childEnv.WAYLAND_DISPLAY;
+  }
+  const child = spawn(exe, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  const exited = new Promise((ok) => {
+    child.once('close', (code, signal) => ok({ code, signal, stdout: out, stderr: err }));
+  });
+  return {
+    child,
+    pid: child.pid,
+    dataHome: home,
+    stdout: () => out,
+    stderr: () => err,
+    exited,
+    window: (name = APP_TITLE, opts = {}) => findWindow(x, { name, pid: child.pid, ...opts }),
+    kill: () => child.kill('SIGKILL'),
+  };
+}
+
+// Waits for a visible top-level window with exactly this title, of process `pid` if given.
+export async function findWindow(x, { name = APP_TITLE, pid = null, timeout = 30000 } = {}) {
+  const args = ['search', '--all', '--onlyvisible', '--name', `^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`];
+  if (pid) args.splice(1, 0, '--pid', String(pid));
+  return waitFor(async () => {
+    try {
+      const { stdout } = await run('xdotool', args, { env: x.env });
+      return stdout.trim().split('\n').filter(Boolean)[0] || null;
+    } catch {
+      return null; // xdotool exits 1 while nothing matches
+    }
+  }, { timeout, what: `window "${name}"` });
+}
+
+export async function xprop(x, win, ...props) {
+  const { stdout } = await run('xprop', ['-id', String(win), ...props], { env: x.env });
+  return stdout;
+}
+
+export async function windowTitle(x, win) {
+  const { stdout } = await run('xdotool', ['getwindowname', String(win)], { env: x.env });
+  return stdout.replace(/\n$/, '');
+}
+
+// The atoms of _NET_WM_STATE without the prefix, e.g. ['MAXIMIZED_VERT', 'MAXIMIZED_HORZ'].
+export async function windowState(x, win) {
+  const text = await xprop(x, win, '_NET_WM_STATE');
+  const m = text.match(/=\s*(.*)$/m);
+  if (!m) return [];
+  return m[1].split(',').map((s) => s.trim().replace(/^_NET_WM_STATE_/, '')).filter(Boolean);
+}
+
+// WM_NORMAL_HINTS as numbers: { minWidth, minHeight, maxWidth, maxHeight } (absent ones undefined).
+export async function sizeHints(x, win) {
+  const text = await xprop(x, win, 'WM_NORMAL_HINTS');
+  const pair = (label) => {
+    const m = text.match(new RegExp(`${label}:\\s*(\\d+) by (\\d+)`));
+    return m ? [Number(m[1]), Number(m[2])] : [undefined, undefined];
+  };
+  const [minWidth, minHeight] = pair('minimum size');
+  const [maxWidth, maxHeight] = pair('maximum size');
+  return { minWidth, minHeight, maxWidth, maxHeight };
+}
+
+// Inner size of the client window (without the window manager's frame).
+export async function geometry(x, win) {
+  const { stdout } = await run('xwininfo', ['-id', String(win)], { env: x.env });
+  const num = (label) => Number(stdout.match(new RegExp(`${label}:\\s*(-?\\d+)`))[1]);
+  return { width: num('Width'), height: num('Height'), x: num('Absolute upper-left X'), y: num('Absolute upper-left Y') };
+}
+
+// _NET_WM_ICON as a list of { width, height } (the pixel data is not decoded).
+export async function windowIcons(x, win) {
+  const text = await xprop(x, win, '-notype', '_NET_WM_ICON');
+  return [...text.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => ({ width: Number(m[1]), height: Number(m[2]) }));
+}
+
+// Every visible top-level window of a process (its X window ids).
+export async function windowsOf(x, pid) {
+  try {
+    const { stdout } = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { env: x.env });
+    return stdout.trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+// Input as a user gives it: focus the window, then keys (xdotool names, e.g. 'ctrl+shift+i'),
+// text, or a click at a point inside the window.
+export async function focusWindow(x, win) {
+  await run('xdotool', ['windowactivate', '--sync', String(win)], { env: x.env });
+}
+
+export async function pressKeys(x, win, ...keys) {
+  await focusWindow(x, win);
+  await run('xdotool', ['key', '--clearmodifiers', ...keys], { env: x.env });
+}
+
+export async function typeText(x, win, text) {
+  await focusWindow(x, win);
+  await run('xdotool', ['type', '--delay', '20', text], { env: x.env });
+}
+
+export async function clickAt(x, win, px, py, button = 1) {
+  await run('xdotool', ['mousemove', '--window', String(win), String(px), String(py), 'click', String(button)], { env: x.env });
+}
+
+async function xctl(x, action, win) {
+  await run(XCTL, [action, String(win)], { env: x.env });
+}
+
+// Asks the window manager to restore (un-maximize) or maximize the window, like its title bar
+// button, and waits until the state has changed.
+export async function unmaximize(x, win) {
+  await xctl(x, 'unmaximize', win);
+  await waitFor(async () => !(await windowState(x, win)).includes('MAXIMIZED_VERT'), { timeout: 5000, what: 'restore' });
+}
+
+export async function maximize(x, win) {
+  await xctl(x, 'maximize', win);
+  await waitFor(async () => (await windowState(x, win)).includes('MAXIMIZED_VERT'), { timeout: 5000, what: 'maximize' });
+}
+
+// Closes the window the way its close button does (through the window manager).
+export async function closeWindow(x, win) {
+  await xctl(x, 'close', win);
+}
+
+// Saves a PNG of one window (or of the whole screen with win = 'root') under e2e/artifacts/.
+export async function screenshot(x, win, name) {
+  await mkdir(ARTIFACTS, { recursive: true });
+  const file = join(ARTIFACTS, `${name}.png`);
+  await run('import', ['-window', String(win), file], { env: x.env });
+  return file;
+}
+
+// Number of distinct colours in an image, and its most frequent colour as "#rrggbb".
+export async function colourStats(file) {
+  const { stdout: count } = await run('convert', [file, '-format', '%k', 'info:']);
+  const { stdout: hist } = await run('convert', [file, '-format', '%c', 'histogram:info:-'], { maxBuffer: 64 << 20 });
+  let top = { n: -1, colour: null };
+  for (const line of hist.split('\n')) {
+    const m = line.match(/^\s*(\d+):.*?(#[0-9A-Fa-f]{6})/);
+    if (m && Number(m[1]) > top.n) top = { n: Number(m[1]), colour: m[2].toUpperCase() };
+  }
+  return { distinct: Number(count.trim()), dominant: top.colour };
+}
+
+// The web view's local storage database of the application origin in a data folder, or null.
+export async function localStorageFile(dataHome, identifier = APP_IDENTIFIER) {
+  const dir = join(dataHome, identifier, 'localstorage');
+  if (!existsSync(dir)) return null;
+  const files = (await readdir(dir)).filter((f) => f.startsWith('quarn_localhost') && f.endsWith('.localstorage'));
+  return files.length ? join(dir, files[0]) : null;
+}
+
+// Whether the stored local storage of the application origin holds `text` (as a key or within a
+// value; WebKit keeps both as UTF-16). Also looks into the write-ahead log.
+export async function localStorageContains(dataHome, text, identifier = APP_IDENTIFIER) {
+  const file = await localStorageFile(dataHome, identifier);
+  if (!file) return false;
+  const needles = [Buffer.from(text, 'utf16le'), Buffer.from(text, 'utf8')];
+  for (const f of [file, `${file}-wal`]) {
+    if (!existsSync(f)) continue;
+    const bytes = await readFile(f);
+    if (needles.some((n) => bytes.includes(n))) return true;
+  }
+  return false;
+}
+
+export async function removeDir(dir) {
+  await rm(dir, { recursive: true, force: true });
+}

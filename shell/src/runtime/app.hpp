@@ -1,0 +1,100 @@
+#pragma once
+// The application: a builder that collects plugins, the command handler and the setup step, builds
+// from a context (GTK, the web context with its data folder, the asset scheme, the command bridge)
+// and runs the GTK main loop on the main thread until the last window has closed.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "runtime/invoke.hpp"
+#include "runtime/plugin.hpp"
+
+namespace wv {
+
+// An answer of the asset handler. The body is the whole, uncompressed content.
+struct AssetResponse {
+  std::string content_type;
+  std::string body;
+  int status = 200;
+};
+
+// Answers a request for quarn://localhost<path>; `path` is the request's path as it appears in
+// the address (percent escapes kept, begins with "/"). Called on a worker thread, never on the
+// main thread; it must be safe to call from several threads at once.
+using AssetHandler = std::function<AssetResponse(std::string_view path)>;
+
+// A picture in 8-bit RGBA, rows from the top, width * height * 4 bytes.
+struct Icon {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// Everything the application hands the runtime at build time.
+struct Context {
+  std::string name;        // product name
+  std::string version;     // version text
+  std::string identifier;  // names the data folder: $XDG_DATA_HOME (else ~/.local/share) + "/" + identifier
+  AssetHandler assets;     // serves the application origin quarn://localhost
+  std::optional<Icon> default_window_icon;
+  AccessCheck access_check;  // empty: every authenticated call is admitted
+};
+
+// The scheme and host under which the asset handler is served; documents from here are "local".
+inline constexpr std::string_view kAppScheme = "quarn";
+inline constexpr std::string_view kAppHost = "localhost";
+inline constexpr std::string_view kAppOrigin = "quarn://localhost";
+
+struct AppState;
+
+// A handle of the running application; copies share one application.
+class App {
+ public:
+  explicit App(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
+
+  const Context& context() const;
+  // The data folder of the web view (local storage and caches live below it).
+  const std::string& data_dir() const;
+
+  // Runs the main loop on the main thread: calls the setup step at the first turn, then delivers
+  // events until the last window has closed; then the process ends with status 0. A failing setup
+  // step ends the process with "Failed to setup app: error encountered during setup hook: " + the
+  // error on standard error and status 1. Does not return.
+  [[noreturn]] void run();
+
+  AppState& state() const { return *state_; }
+
+ private:
+  std::shared_ptr<AppState> state_;
+};
+
+// Returns the error text, or nothing on success.
+using SetupHook = std::function<std::optional<std::string>(App& app)>;
+
+class Builder {
+ public:
+  Builder();  // draws the random key that authenticates the page's command calls for this run
+
+  Builder& plugin(Plugin plugin);
+  Builder& invoke_handler(InvokeHandler handler);
+  Builder& setup(SetupHook hook);
+
+  // Initialises GTK (fails without a display), creates the web context with the data folder,
+  // registers the asset scheme and sets the default window icon. Main thread only. The App, or the
+  // error text.
+  std::variant<App, std::string> build(Context context);
+
+ private:
+  std::map<std::string, Plugin, std::less<>> plugins_;
+  InvokeHandler handler_;
+  SetupHook setup_;
+  std::string key_;
+};
+
+}  // namespace wv

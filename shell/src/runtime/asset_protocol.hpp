@@ -1,0 +1,10 @@
+#pragma once
+// Internal: serves quarn://localhost/... from the context's asset handler.
+#include <memory>
+
+namespace wv {
+
+struct AppState;
+void register_asset_scheme(const std::shared_ptr<AppState>& state);
+
+}  // namespace wv

@@ -1,0 +1,141 @@
+#include "runtime/bridge.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/app_state.hpp"
+#include "runtime/main_loop.hpp"
+#include "runtime/router.hpp"
+#include "runtime/url.hpp"
+
+namespace wv {
+namespace {
+
+// Everything the page script needs is taken at document start, before any script of the page can
+// replace JSON, Promise or the message handler object. The key lives only in this closure.
+constexpr const char* kBridgeTemplate = R"JS((function () {
+  if (window.__QUARN__) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.@HANDLER@;
+  if (!channel) return;
+  var post = Function.prototype.call.bind(channel.postMessage);
+  var stringify = JSON.stringify, parse = JSON.parse, P = Promise, S = String;
+  var then = Function.prototype.call.bind(Promise.prototype.then);
+  var secret = "@KEY@";
+  function text(e) { return S(e && e.message !== undefined ? e.message : e); }
+  function invoke(command, args) {
+    return new P(function (resolve, reject) {
+      var message;
+      try {
+        message = stringify({ k: secret, c: S(command), a: args === undefined ? {} : args, u: location.href });
+      } catch (e) { reject(text(e)); return; }
+      then(post(channel, message), function (answer) {
+        var o;
+        try { o = parse(answer); } catch (e) { reject("no answer"); return; }
+        if (o && o.hasOwnProperty("ok")) resolve(o.ok);
+        else reject(o && typeof o.err === "string" ? o.err : "no answer");
+      }, function (e) { reject(text(e)); });
+    });
+  }
+  var api = Object.freeze({ invoke: function (command, args) { return invoke(command, args); } });
+  Object.defineProperty(window, "__QUARN__", { value: api, writable: false, configurable: false, enumerable: false });
+})();
+)JS";
+
+void replace_all(std::string& text, const std::string& what, const std::string& with) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+// The script-message reply and the JavaScript context it answers into. Both belong to the main
+// thread, so the references are dropped there whichever thread lets go last.
+struct PendingReply {
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~PendingReply() {
+    post_to_main([reply = reply, context = context] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const std::string& json_text) const {
+    JSCValue* value = jsc_value_new_string(context, json_text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+struct BridgeTarget {
+  AppState* state;
+  WebKitWebView* web_view;  // the window's view; outlives the content manager's signals
+  std::string label;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* target = static_cast<BridgeTarget*>(data);
+  nlohmann::json message;
+  if (jsc_value_is_string(value)) {
+    char* raw = jsc_value_to_string(value);
+    message = nlohmann::json::parse(raw ? raw : "", nullptr, false);
+    g_free(raw);
+  }
+  const bool well_formed = message.is_object() && message.contains("k") && message["k"].is_string() &&
+                           message.contains("c") && message["c"].is_string() && message.contains("u") &&
+                           message["u"].is_string();
+  if (!well_formed || message["k"].get_ref<const std::string&>() != target->state->key) {
+    webkit_script_message_reply_return_error_message(reply, "invalid invoke key");
+    return TRUE;
+  }
+
+  Invoke call;
+  call.command = message["c"].get<std::string>();
+  call.args = message.contains("a") ? std::move(message["a"]) : nlohmann::json::object();
+  const std::string document_url = message["u"].get<std::string>();
+  call.origin.local = is_local_document(document_url, webkit_web_view_get_uri(target->web_view));
+  call.origin.url = document_url;
+  call.window_label = target->label;
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  call.reply = Reply([pending](Reply::Outcome outcome) {
+    nlohmann::json envelope = nlohmann::json::object();
+    if (outcome.ok)
+      envelope["ok"] = std::move(outcome.value);
+    else
+      envelope["err"] = std::move(outcome.error);
+    pending->answer(envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  });
+  const Routes routes{&target->state->context.access_check, &target->state->plugins, &target->state->handler};
+  route(std::move(call), routes);
+  return TRUE;
+}
+
+}  // namespace
+
+std::string bridge_script(const std::string& key) {
+  std::string script = kBridgeTemplate;
+  replace_all(script, "@HANDLER@", kBridgeHandler);
+  replace_all(script, "@KEY@", key);
+  return script;
+}
+
+bool is_local_document(const std::string& document_url, const char* view_uri) {
+  auto on_app_origin = [](std::string_view text) {
+    const auto url = parse_url(text);
+    return url && url->scheme == kAppScheme && url->host == kAppHost;
+  };
+  return on_app_origin(document_url) && view_uri && on_app_origin(view_uri);
+}
+
+void attach_bridge(AppState& state, WebKitUserContentManager* manager, WebKitWebView* web_view, const std::string& label) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler, nullptr);
+  auto* target = new BridgeTarget{&state, web_view, label};
+  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), target,
+                        [](gpointer p, GClosure*) { delete static_cast<BridgeTarget*>(p); }, GConnectFlags{});
+}
+
+}  // namespace wv

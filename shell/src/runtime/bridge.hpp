@@ -1,0 +1,26 @@
+#pragma once
+// Internal: the command bridge of one web view. A document-start script in the top frame defines
+// window.__QUARN__.invoke(command, args) → Promise; calls travel as JSON text over a script message
+// handler with reply and carry the run's random key, which the native side checks on every call.
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace wv {
+
+struct AppState;
+
+inline constexpr const char* kBridgeHandler = "quarnInvoke";
+
+// The page side of the bridge, with the key built into a closure.
+std::string bridge_script(const std::string& key);
+
+// Registers the message handler on `manager` and routes authenticated calls of `web_view`
+// (window `label`). Both objects must belong to the one window.
+void attach_bridge(AppState& state, WebKitUserContentManager* manager, WebKitWebView* web_view, const std::string& label);
+
+// The origin of a calling document: local when both the document's own address and the web view's
+// current address are on the application origin.
+bool is_local_document(const std::string& document_url, const char* view_uri);
+
+}  // namespace wv

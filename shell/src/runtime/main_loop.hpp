@@ -1,0 +1,15 @@
+#pragma once
+// Threads of the runtime: the GTK main loop on the main thread, and a pool of worker threads for
+// work that may block (asset answers, commands, network exchanges).
+#include <functional>
+
+namespace wv {
+
+// Queues `fn` to run on the main loop. Safe from any thread; never runs `fn` inline.
+void post_to_main(std::function<void()> fn);
+
+// Runs `job` on a worker thread. The pool grows when every worker is busy, so a job that blocks
+// for long never starves the others. Jobs still running when the process ends are abandoned.
+void spawn_blocking(std::function<void()> job);
+
+}  // namespace wv

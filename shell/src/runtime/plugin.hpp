@@ -1,0 +1,20 @@
+#pragma once
+// A named group of page commands ("plugin:<name>|<command>"), optionally with a page script.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/invoke.hpp"
+
+namespace wv {
+
+struct Plugin {
+  std::string name;
+  // Runs at document start in the top frame of every window, after the bridge and before the
+  // application's own initialisation script. Empty for none.
+  std::string page_script;
+  // Called on the main thread with the bare command name; false = the plugin has no such command.
+  std::function<bool(std::string_view command, Invoke& call)> handle;
+};
+
+}  // namespace wv

@@ -1,0 +1,169 @@
+#include "runtime/window.hpp"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "runtime/app_state.hpp"
+#include "runtime/bridge.hpp"
+
+namespace wv {
+namespace {
+
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source) {
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* handler = static_cast<NavigationHandler*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!uri) return FALSE;
+  const auto url = parse_url(uri);
+  if (!url || (*handler)(*url)) return FALSE;  // the web view's own handling
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// The page's scale stays at 100 %: whatever route changes the zoom level, it is set back at once.
+void on_zoom_changed(GObject* view, GParamSpec*, gpointer) {
+  if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0) webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
+}
+
+gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
+  return (event->state & GDK_CONTROL_MASK) ? TRUE : FALSE;  // Ctrl+wheel never zooms
+}
+
+gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer) {
+  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+  switch (event->keyval) {
+    case GDK_KEY_plus: case GDK_KEY_minus: case GDK_KEY_equal: case GDK_KEY_0:
+    case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0:
+      return TRUE;  // zoom shortcuts
+    default:
+      return FALSE;
+  }
+}
+
+struct WindowEntry {
+  AppState* state;
+  std::string label;
+};
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  entry->state->windows.erase(entry->label);
+  if (entry->state->windows.empty()) gtk_main_quit();
+}
+
+}  // namespace
+
+WebviewWindowBuilder::WebviewWindowBuilder(App& app, std::string label, std::string start_page)
+    : app_(app), label_(std::move(label)), start_page_(std::move(start_page)) {}
+
+WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
+  title_ = std::move(title);
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
+  width_ = width;
+  height_ = height;
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
+  min_size_ = {width, height};
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::maximized(bool maximized) {
+  maximized_ = maximized;
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::background_color(Rgba color) {
+  background_ = color;
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::initialization_script(std::string script) {
+  scripts_.push_back(std::move(script));
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
+  navigation_ = std::move(handler);
+  return *this;
+}
+
+std::optional<std::string> WebviewWindowBuilder::build() {
+  AppState& state = app_.state();
+  if (std::this_thread::get_id() != state.main_thread) return "windows can only be built on the main thread";
+  if (label_.empty()) return "a window needs a label";
+  if (state.windows.count(label_)) return "a window with the label " + label_ + " already exists";
+  if (start_page_.empty() || start_page_.front() == '/' || start_page_.find("://") != std::string::npos)
+    return "invalid start page " + start_page_;
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  add_top_frame_script(manager, bridge_script(state.key));  // before every other script
+  for (const auto& [name, plugin] : state.plugins)
+    if (!plugin.page_script.empty()) add_top_frame_script(manager, plugin.page_script);
+  for (const auto& script : scripts_) add_top_frame_script(manager, script);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+  GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context,
+                                                   "user-content-manager", manager, "settings", settings, nullptr));
+  g_object_unref(settings);
+  WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
+  attach_bridge(state, manager, view, label_);
+  g_object_unref(manager);  // the view holds it
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), width_, height_);
+  if (min_size_) {
+    GdkGeometry geometry{};
+    geometry.min_width = min_size_->first;
+    geometry.min_height = min_size_->second;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (background_) {
+    char css[96];
+    std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.4f); }", background_->r, background_->g,
+                  background_->b, background_->a / 255.0);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+    const GdkRGBA rgba{background_->r / 255.0, background_->g / 255.0, background_->b / 255.0, background_->a / 255.0};
+    webkit_web_view_set_background_color(view, &rgba);
+  }
+  if (maximized_) gtk_window_maximize(GTK_WINDOW(window));
+
+  if (navigation_) {
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), new NavigationHandler(std::move(navigation_)),
+                          [](gpointer p, GClosure*) { delete static_cast<NavigationHandler*>(p); }, GConnectFlags{});
+  }
+  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
+  g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), nullptr);
+
+  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new WindowEntry{&state, label_},
+                        [](gpointer p, GClosure*) { delete static_cast<WindowEntry*>(p); }, GConnectFlags{});
+  state.windows.emplace(label_, window);
+
+  gtk_container_add(GTK_CONTAINER(window), view_widget);
+  gtk_widget_show_all(window);
+  const std::string start = std::string(kAppOrigin) + "/" + start_page_;
+  webkit_web_view_load_uri(view, start.c_str());
+  return std::nullopt;
+}
+
+}  // namespace wv

@@ -1,0 +1,222 @@
+// The runtime's parts that need no window: address parsing, command routing, answers across
+// threads, and the origin test of the command bridge.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "runtime/bridge.hpp"
+#include "runtime/main_loop.hpp"
+#include "runtime/router.hpp"
+#include "runtime/url.hpp"
+
+namespace {
+
+TEST(ParseUrl, SchemeHostAndText) {
+  struct Case {
+    const char* text;
+    const char* scheme;
+    std::optional<std::string> host;
+    const char* serialized;
+  };
+  const Case cases[] = {
+      {"https://Example.COM/a?b=1#c", "https", "example.com", "https://Example.COM/a?b=1#c"},
+      {"HTTP://LocalHost:8080/x", "http", "localhost", "HTTP://LocalHost:8080/x"},
+      {"quarn://localhost/quarn-fit/index.html", "quarn", "localhost", "quarn://localhost/quarn-fit/index.html"},
+      {"mailto:someone@example.com", "mailto", std::nullopt, "mailto:someone@example.com"},
+      {"tel:+49301234", "tel", std::nullopt, "tel:+49301234"},
+      {"file:///etc/hosts", "file", std::nullopt, "file:///etc/hosts"},
+      {"about:blank", "about", std::nullopt, "about:blank"},
+      {"data:text/html,<p>x</p>", "data", std::nullopt, "data:text/html,<p>x</p>"},
+      {"https://a.example/%2e%2e/x%20y", "https", "a.example", "https://a.example/%2e%2e/x%20y"},
+  };
+  for (const auto& c : cases) {
+    const auto url = wv::parse_url(c.text);
+    ASSERT_TRUE(url) << c.text;
+    EXPECT_EQ(url->scheme, c.scheme) << c.text;
+    EXPECT_EQ(url->host, c.host) << c.text;
+    EXPECT_EQ(url->serialized, c.serialized) << c.text;
+  }
+  for (const char* bad : {"", "no scheme", "/relative/path", "://x"}) EXPECT_FALSE(wv::parse_url(bad)) << bad;
+}
+
+TEST(SplitPluginCommand, Pieces) {
+  struct Case {
+    const char* full;
+    bool plugin;
+    const char* name;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"plugin:opener|open_url", true, "opener", "open_url"},
+      {"plugin:opener", true, "opener", ""},
+      {"plugin:a|b|c", true, "a", "b"},
+      {"plugin:|x", true, "", "x"},
+      {"fz_fetch", false, "", ""},
+      {"Plugin:opener|open_url", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string name, command;
+    EXPECT_EQ(wv::split_plugin_command(c.full, name, command), c.plugin) << c.full;
+    if (c.plugin) {
+      EXPECT_EQ(name, c.name) << c.full;
+      EXPECT_EQ(command, c.command) << c.full;
+    }
+  }
+}
+
+// Answers arrive through the main loop; runs it until the reply has been delivered.
+struct Answer {
+  bool delivered = false;
+  wv::Reply::Outcome outcome;
+};
+
+wv::Invoke make_call(const std::string& command, Answer& answer) {
+  wv::Invoke call;
+  call.command = command;
+  call.args = nlohmann::json::object();
+  call.origin = {true, "quarn://localhost/index.html"};
+  call.window_label = "main";
+  call.reply = wv::Reply([&answer](wv::Reply::Outcome o) {
+    answer.delivered = true;
+    answer.outcome = std::move(o);
+  });
+  return call;
+}
+
+void pump(const Answer& answer) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!answer.delivered && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE);
+}
+
+TEST(Route, WhereCallsGoAndHowTheyFail) {
+  std::map<std::string, wv::Plugin, std::less<>> plugins;
+  plugins["opener"] = wv::Plugin{"opener", "", [](std::string_view command, wv::Invoke& call) {
+                                   if (command != "open_url") return false;
+                                   call.reply.resolve("opened");
+                                   return true;
+                                 }};
+  wv::InvokeHandler handler = [](wv::Invoke& call) {
+    if (call.command != "fz_fetch") return false;
+    call.reply.resolve({{"status", 200}});
+    return true;
+  };
+  wv::AccessCheck access = [](const wv::Invoke& call) -> std::optional<std::string> {
+    if (call.command == "plugin:window|close") return "Command " + call.command + " not allowed by ACL";
+    return std::nullopt;
+  };
+  const wv::Routes routes{&access, &plugins, &handler};
+
+  struct Case {
+    const char* command;
+    bool ok;
+    nlohmann::json value;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"fz_fetch", true, {{"status", 200}}, ""},
+      {"plugin:opener|open_url", true, "opened", ""},
+      {"kv_fetch", false, nullptr, "Command kv_fetch not found"},
+      {"plugin:opener|open_path", false, nullptr, "Command open_path not found"},
+      {"plugin:tray|new", false, nullptr, "plugin tray not found"},
+      {"plugin:window|close", false, nullptr, "Command plugin:window|close not allowed by ACL"},
+  };
+  for (const auto& c : cases) {
+    Answer answer;
+    wv::route(make_call(c.command, answer), routes);
+    pump(answer);
+    ASSERT_TRUE(answer.delivered) << c.command;
+    EXPECT_EQ(answer.outcome.ok, c.ok) << c.command;
+    if (c.ok)
+      EXPECT_EQ(answer.outcome.value, c.value) << c.command;
+    else
+      EXPECT_EQ(answer.outcome.error, c.error) << c.command;
+  }
+}
+
+TEST(Route, WithoutHandlerOrPluginsEverythingIsUnknown) {
+  const wv::Routes routes{};
+  Answer answer;
+  wv::route(make_call("fz_fetch", answer), routes);
+  pump(answer);
+  EXPECT_EQ(answer.outcome.error, "Command fz_fetch not found");
+}
+
+TEST(Reply, OnlyTheFirstAnswerCountsEvenAcrossThreads) {
+  Answer answer;
+  int deliveries = 0;
+  wv::Reply reply([&](wv::Reply::Outcome o) {
+    ++deliveries;
+    answer.delivered = true;
+    answer.outcome = std::move(o);
+  });
+  std::thread worker([reply] { reply.resolve(42); });
+  worker.join();
+  reply.reject("too late");
+  pump(answer);
+  for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(deliveries, 1);
+  EXPECT_TRUE(answer.outcome.ok);
+  EXPECT_EQ(answer.outcome.value, 42);
+}
+
+TEST(Reply, AnsweredFromTheWorkerPool) {
+  Answer answer;
+  wv::Reply reply([&](wv::Reply::Outcome o) {
+    answer.delivered = true;
+    answer.outcome = std::move(o);
+  });
+  wv::spawn_blocking([reply] { reply.reject("from the pool"); });
+  pump(answer);
+  ASSERT_TRUE(answer.delivered);
+  EXPECT_EQ(answer.outcome.error, "from the pool");
+}
+
+TEST(WorkerPool, BlockedJobsDoNotStarveOthers) {
+  std::atomic<bool> release{false};
+  std::atomic<int> done{0};
+  for (int i = 0; i < 4; ++i)
+    wv::spawn_blocking([&] {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++done;
+    });
+  std::atomic<bool> quick{false};
+  wv::spawn_blocking([&] { quick = true; });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!quick && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(quick);
+  release = true;
+  while (done < 4 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(done, 4);
+}
+
+TEST(LocalDocument, BothTheDocumentAndTheViewMustBeOnTheAppOrigin) {
+  struct Case {
+    const char* document;
+    const char* view;
+    bool local;
+  };
+  const Case cases[] = {
+      {"quarn://localhost/quarn-fit/index.html", "quarn://localhost/quarn-fit/index.html", true},
+      {"quarn://localhost/index.html", "quarn://localhost/quarn-fit/index.html", true},
+      {"QUARN://LOCALHOST/index.html", "quarn://localhost/index.html", true},
+      {"https://evil.example/", "quarn://localhost/index.html", false},
+      {"quarn://localhost/index.html", "https://evil.example/", false},
+      {"quarn://localhost.evil/index.html", "quarn://localhost/index.html", false},
+      {"quarn://other/index.html", "quarn://localhost/index.html", false},
+      {"http://localhost/index.html", "quarn://localhost/index.html", false},
+      {"about:blank", "quarn://localhost/index.html", false},
+      {"quarn://localhost/index.html", nullptr, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wv::is_local_document(c.document, c.view), c.local) << c.document;
+}
+
+TEST(BridgeScript, CarriesTheKeyOnlyInsideItsClosure) {
+  const std::string script = wv::bridge_script("0123456789abcdef");
+  EXPECT_NE(script.find("\"0123456789abcdef\""), std::string::npos);
+  EXPECT_EQ(script.rfind("(function", 0), 0u);  // a function expression, called at once
+  EXPECT_NE(script.find("__QUARN__"), std::string::npos);
+}
+
+}  // namespace

@@ -84,7 +84,7 @@ test('a click on the header logo opens the maker\'s web site once and the window
     await sleep(500);
     const before = await screenshot(x, win, 'logo-link-before');
     // The initialisation script has run in the real window: the mock window dots are gone.
-    assert.equal(await showsRedDot(before, '200x52+0+0'), false);
+    assert.equal(await showsRedDot(before, '4000x200+0+0'), false);
 
     // The header bar is 52 px high; with the window dots gone the logo is its first item, 16 px in.
     await xdotool('mousemove', '--window', win, 40, 26);

@@ -14,6 +14,8 @@
 
 #include "app/assets.hpp"
 #include "app/context.hpp"
+#include "app/init_script.hpp"
+#include "app/navigation_policy.hpp"
 #include "app/semver.hpp"
 #include "app/task_runtime.hpp"
 #include "command_wiring.hpp"
@@ -52,19 +54,7 @@ wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
   return ctx;
 }
 
-bool allowed_in_window(const wv::Url& url) {
-  if (url.scheme == "blob" || url.scheme == "data" || url.scheme == "asset" || url.scheme == "about" ||
-      url.scheme == wv::kAppScheme)
-    return true;
-  if (!url.host) return true;
-  const std::string& host = *url.host;
-  if (host == "localhost" || (host.size() > 9 && host.compare(host.size() - 10, 10, ".localhost") == 0)) return true;
-  if (url.scheme == "http" || url.scheme == "https") {
-    (void)wv::open_url(url.serialized);
-    return false;
-  }
-  return true;
-}
+static_assert(quarn::kAppScheme == wv::kAppScheme);
 
 std::optional<std::string> setup_main_window(wv::App& app) {
   const std::string title = app.context().name;
@@ -74,7 +64,10 @@ std::optional<std::string> setup_main_window(wv::App& app) {
       .min_inner_size(960, 600)
       .maximized(true)
       .background_color({0x1C, 0x1C, 0x1E, 0xFF})
-      .on_navigation(allowed_in_window)
+      .initialization_script(std::string(quarn::init_script()))
+      .on_navigation([](const wv::Url& url) {
+        return quarn::navigation_policy({url.scheme, url.host, url.serialized}, wv::open_url);
+      })
       .build();
 }
 

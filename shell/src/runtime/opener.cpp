@@ -3,35 +3,9 @@
 #include <gio/gio.h>
 
 #include "runtime/main_loop.hpp"
+#include "runtime/opener_links.hpp"
 
 namespace wv {
-namespace {
-
-// Links the page has not handled itself: a primary click without Meta or Alt on an anchor with an
-// address that opens in a new window (or is clicked with Ctrl or Shift) goes to the default handler.
-constexpr const char* kOpenerScript = R"JS((function () {
-  var bridge = window.__QUARN__;
-  if (!bridge) return;
-  var schemes = { "http:": 1, "https:": 1, "mailto:": 1, "tel:": 1 };
-  window.addEventListener("click", function (e) {
-    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
-    var path = e.composedPath ? e.composedPath() : [];
-    var a = null;
-    for (var i = 0; i < path.length; i++) {
-      if (path[i] && path[i].tagName === "A") { a = path[i]; break; }
-    }
-    if (!a || !a.href) return;
-    if (!(a.target === "_blank" || e.ctrlKey || e.shiftKey)) return;
-    var url;
-    try { url = new URL(a.href); } catch (err) { return; }
-    if (!schemes[url.protocol]) return;
-    e.preventDefault();
-    bridge.invoke("plugin:opener|open_url", { url: a.href }).catch(function () {});
-  });
-})();
-)JS";
-
-}  // namespace
 
 std::optional<std::string> open_url(const std::string& url) {
   GError* error = nullptr;
@@ -44,7 +18,7 @@ std::optional<std::string> open_url(const std::string& url) {
 Plugin opener_plugin(UrlScope scope) {
   Plugin plugin;
   plugin.name = "opener";
-  plugin.page_script = kOpenerScript;
+  plugin.page_script = std::string(opener_links_script());
   plugin.handle = [scope = std::move(scope)](std::string_view command, Invoke& call) {
     if (command == "reveal_item_in_dir") {
       const auto path = call.args.is_object() ? call.args.find("path") : call.args.end();

@@ -131,8 +131,9 @@ test('setup wizard: shown on the first start, completed by keyboard and mouse, s
     });
 
     await t.test('keyboard input reaches the form fields', async () => {
-      // Tab order: the back link, the logo, "Mann", "Frau", then age, height and weight.
-      await pressKeys(x, win, 'Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'ctrl+a');
+      // Tab order: the logo, "Mann", "Frau", then age, height and weight (the desktop script hides
+      // the page's back link, so it takes no focus).
+      await pressKeys(x, win, 'Tab', 'Tab', 'Tab', 'Tab', 'ctrl+a');
       await typeText(x, win, '42');
       await pressKeys(x, win, 'Tab', 'Tab', 'ctrl+a');
       await typeText(x, win, '82,5');

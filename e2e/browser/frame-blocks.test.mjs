@@ -2,8 +2,8 @@
 // chips and the progress ring.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from '../lib/browser.mjs';
-import { serveHarness, openWithClock } from '../lib/app-harness.mjs';
+import { launchBrowser, openApp } from '../lib/browser.mjs';
+import { serveHarness } from '../lib/app-harness.mjs';
 
 let harness, browser;
 before(async () => {
@@ -16,7 +16,7 @@ before(async () => {
 });
 after(async () => { await browser?.close(); await harness?.close(); });
 
-const open = (opts = {}) => openWithClock(browser, harness, opts);
+const open = ({ time } = {}) => openApp(browser, harness, { clock: time === undefined ? null : { at: time } });
 
 test('a toast shows for 2600 ms; a second one replaces the text and restarts the time', async () => {
   const time = new Date(2026, 2, 4, 10, 0, 0);

@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { serveDir, launchBrowser, openApp, ARTIFACTS, BUNDLE_DIR } from '../lib/browser.mjs';
-import { serveHarness, docWithProfile } from '../lib/app-harness.mjs';
+import { serveHarness } from '../lib/app-harness.mjs';
+import { doc } from '../lib/docs.mjs';
 
 let server, harness, browser;
 before(async () => {
@@ -87,7 +88,7 @@ test('the head and the markup skeleton of the built page', async () => {
 
 test('the page loads nothing but itself, and the display face is embedded under "Benzin"', async () => {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  await context.addInitScript((doc) => { localStorage.setItem('quarnfit.v2', doc); }, docWithProfile());
+  await context.addInitScript((text) => { localStorage.setItem('quarnfit.v2', text); }, JSON.stringify(doc()));
   const page = await context.newPage();
   const requests = [];
   page.on('request', (r) => requests.push(r.url()));
@@ -120,7 +121,7 @@ test('window sizes at full width and at the two breakpoints', async () => {
     { w: 760, app: { x: 0, w: 760, h: 900 - 48 }, side: 'none', tabs: 'flex', g4: 2, g2: 1, wo: 1, wk: 4 },
   ];
   for (const c of cases) {
-    const { context, page } = await openApp(browser, harness, { width: c.w, height: 900, storage: { 'quarnfit.v2': docWithProfile() } });
+    const { context, page } = await openApp(browser, harness, { width: c.w, height: 900, state: doc() });
     const app = await box(page, '.app');
     assert.deepEqual({ x: app.x, w: app.w, h: app.h }, c.app, `window at ${c.w}`);
     assert.equal((await box(page, '#side')).display, c.side, `side bar at ${c.w}`);
@@ -147,7 +148,7 @@ test('window sizes at full width and at the two breakpoints', async () => {
 });
 
 test('the mock frame carries what the desktop shell recognises it by', async () => {
-  const { context, page } = await openApp(browser, server, { storage: { 'quarnfit.v2': docWithProfile() } });
+  const { context, page } = await openApp(browser, server, { state: doc() });
   const got = await page.evaluate(() => {
     const dots = [...document.body.querySelectorAll('*')].filter((e) => getComputedStyle(e).backgroundColor === 'rgb(255, 95, 87)' && e.getBoundingClientRect().width <= 16);
     const app = document.querySelector('.app');
@@ -178,7 +179,7 @@ test('the mock frame carries what the desktop shell recognises it by', async () 
 
 test('screenshots of the frame with the shared components', async () => {
   for (const [w, h] of [[1440, 900], [700, 900]]) {
-    const { context, page, errors } = await openApp(browser, harness, { width: w, height: h, storage: { 'quarnfit.v2': docWithProfile() } });
+    const { context, page, errors } = await openApp(browser, harness, { width: w, height: h, state: doc() });
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: join(ARTIFACTS, `frame-${w}.png`) });
     await page.evaluate(() => {

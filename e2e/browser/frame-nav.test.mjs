@@ -3,9 +3,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveDir, launchBrowser, openApp } from '../lib/browser.mjs';
-import { serveHarness, openWithClock, docWithProfile } from '../lib/app-harness.mjs';
-
-const PAGE_KEY = 'quarnfit.v2.page';
+import { serveHarness } from '../lib/app-harness.mjs';
+import { doc, PAGE_KEY } from '../lib/docs.mjs';
 const LABELS = { heute: 'Heute', essen: 'Ernährung', training: 'Training', fortschritt: 'Fortschritt', profil: 'Profil' };
 
 let server, harness, browser;
@@ -53,7 +52,7 @@ test('without a profile every page button is disabled, clicks do nothing and the
 
 test('the remembered page id is restored; anything else opens "heute"', async () => {
   for (const [stored, expect] of [['profil', 'profil'], ['fortschritt', 'fortschritt'], ['bogus', 'heute'], ['Profil', 'heute'], [null, 'heute']]) {
-    const storage = { 'quarnfit.v2': docWithProfile() };
+    const storage = { 'quarnfit.v2': JSON.stringify(doc()) };
     if (stored !== null) storage[PAGE_KEY] = stored;
     const { context, page, errors } = await openApp(browser, server, { storage });
     const s = await navState(page);
@@ -68,7 +67,7 @@ test('the remembered page id is restored; anything else opens "heute"', async ()
 });
 
 test('page buttons switch the page, the crumb and the stored key, in the side bar and the tab bar', async () => {
-  const { context, page } = await openApp(browser, server, { storage: { 'quarnfit.v2': docWithProfile() } });
+  const { context, page } = await openApp(browser, server, { state: doc() });
   for (const id of ['essen', 'training', 'fortschritt', 'profil', 'heute']) {
     await page.click(`#side [data-go="${id}"]`);
     const s = await navState(page);
@@ -89,7 +88,7 @@ test('page buttons switch the page, the crumb and the stored key, in the side ba
 });
 
 test('render shows the wizard without a profile, the workout while one runs, else the page view', async () => {
-  const { context, page, errors } = await openApp(browser, harness, { storage: { 'quarnfit.v2': docWithProfile() } });
+  const { context, page, errors } = await openApp(browser, harness, { state: doc() });
   const shown = () => page.evaluate(() => {
     const t = window.__t;
     for (const v of ['wizard', 'workout', 'heute', 'essen', 'training', 'fortschritt', 'profil']) {
@@ -122,7 +121,7 @@ test('render shows the wizard without a profile, the workout while one runs, els
 });
 
 test('an unregistered page view leaves an empty area', async () => {
-  const { context, page, errors } = await openApp(browser, harness, { storage: { 'quarnfit.v2': docWithProfile(), [PAGE_KEY]: 'essen' } });
+  const { context, page, errors } = await openApp(browser, harness, { state: doc(), pageKey: 'essen' });
   await page.evaluate(() => { delete window.__t.VIEWS.essen; window.__t.render(); });
   assert.equal(await page.innerHTML('#view'), '');
   assert.deepEqual(errors, []);
@@ -130,7 +129,7 @@ test('an unregistered page view leaves an empty area', async () => {
 });
 
 test('go scrolls the view to the top; render keeps the scroll position', async () => {
-  const { context, page } = await openApp(browser, harness, { storage: { 'quarnfit.v2': docWithProfile() } });
+  const { context, page } = await openApp(browser, harness, { state: doc() });
   const res = await page.evaluate(() => {
     const t = window.__t;
     const tall = () => { document.querySelector('#view').innerHTML = '<div style="height:5000px"></div>'; };
@@ -160,7 +159,7 @@ test('the side bar summary of today', async () => {
     { name: 'another day is not today', diary: { '2026-03-03': { items: [{ id: 'a', meal: 'frueh', n: 'X', g: 100, k: 950, p: 0, kh: 0, f: 0 }] } }, credit: true, left: '1.900', bar: '0%' },
   ];
   for (const c of cases) {
-    const { context, page } = await openWithClock(browser, server, { time, storage: { 'quarnfit.v2': docWithProfile({ diary: c.diary, credit: c.credit }) } });
+    const { context, page } = await openApp(browser, server, { clock: { at: time }, state: doc({ diary: c.diary, credit: c.credit }) });
     const got = await page.evaluate(() => ({
       head: document.querySelector('.sideinfo .muted').textContent,
       sib: document.querySelector('.sideinfo .sib').textContent,

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { launchBrowser } from '../lib/browser.mjs';
 import { serveHarness } from '../lib/app-harness.mjs';
 import { openAt, doc, stored, dayOf } from '../lib/day-fixture.mjs';
+import { day } from '../lib/docs.mjs';
 
 // Wednesday 11 March 2026, 16:30 in Berlin: a training day of the 3-day plan (Mon, Wed, Fri).
 const WED = '2026-03-11T15:30:00Z';
@@ -25,7 +26,6 @@ before(async () => {
 });
 after(async () => { await browser?.close(); await server?.close(); });
 
-const day = (extra = {}) => ({ items: [], water: 0, acts: [], trained: false, burned: 0, sets: {}, ...extra });
 const head = (page) => page.evaluate(() => ({
   eb: document.querySelector('.ph .eb').textContent,
   title: document.querySelector('.ph h1').textContent,

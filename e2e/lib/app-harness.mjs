@@ -27,34 +27,3 @@ export async function serveHarness(expose) {
   const server = await serveDir(dir);
   return { url: server.url, close: async () => { await server.close(); await rm(dir, { recursive: true, force: true }); } };
 }
-
-// Like openApp, with a fake clock installed before the page's script runs (`time`: the wall
-// clock the page starts at), so timers advance only through page.clock.
-export async function openWithClock(browser, server, { width = 1440, height = 900, storage = null, time, initScripts = [] } = {}) {
-  const context = await browser.newContext({ viewport: { width, height } });
-  if (time !== undefined) await context.clock.install({ time });
-  if (storage) {
-    await context.addInitScript((entries) => {
-      if (sessionStorage.getItem('__seeded')) return;
-      sessionStorage.setItem('__seeded', '1');
-      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    }, storage);
-  }
-  for (const s of initScripts) await context.addInitScript(s);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(`${server.url}/quarn-fit/index.html`);
-  return { context, page, errors };
-}
-
-// A state document with a finished setup (80 kg man, goal "lose").
-export function docWithProfile(extra = {}) {
-  return JSON.stringify({
-    v: 2,
-    profile: { sex: 'm', age: 30, height: 180, weight: 80, waist: 0, activity: 1.375, freq: 1, limits: [],
-      goal: 'lose', target: 74, rate: 0.5, startWeight: 80, startDate: '2026-03-01' },
-    train: { level: 1, days: 3, place: 'g', minutes: 45, seed: 0 },
-    diary: {}, weights: [], custom: [], credit: true, ...extra,
-  });
-}

@@ -4,6 +4,7 @@ import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
+import { STORE, PAGE_KEY } from './docs.mjs';
 
 export const ROOT = resolve(new URL('../..', import.meta.url).pathname);
 export const BUILD_DIR = resolve(ROOT, process.env.QUARN_BUILD_DIR || 'build');
@@ -46,21 +47,56 @@ export async function launchBrowser() {
   });
 }
 
-// One fresh page of the application at the given viewport; the context is fresh, so local
-// storage starts empty unless `storage` seeds it before the page's own script runs.
-export async function openApp(browser, server, { width = 1440, height = 900, storage = null, initScripts = [] } = {}) {
-  const context = await browser.newContext({ viewport: { width, height } });
-  if (storage) {
+// One fresh page of the application in a fresh context, so local storage starts empty unless the
+// seed fills it before the page's own script runs.
+//  - width, height: the viewport; timezoneId, locale, acceptDownloads: passed to the context as given.
+//  - storage: local storage entries; state (a document or its text) and pageKey add the stored
+//    document and the stored page. Seeded once per tab, so a reload sees what the page itself stored.
+//  - clock: a fake clock, installed before the page's script runs.
+//      at: the wall clock it starts at; fixed: the time stands still at `at` while timers run;
+//      onPage: installed on the page, after the init scripts, instead of on the context;
+//      pauseAt: the instant it pauses at, before the page loads or, with pauseAfterLoad, after it
+//      (the timers due until then run).
+//  - initScripts: further scripts at document start, after the seed.
+//  - path: what to open on the server.
+export async function openApp(browser, server, {
+  width = 1440, height = 900, timezoneId, locale, acceptDownloads,
+  storage = null, state = null, pageKey = null, clock = null, initScripts = [], path = '/quarn-fit/index.html',
+} = {}) {
+  const options = { viewport: { width, height } };
+  if (timezoneId !== undefined) options.timezoneId = timezoneId;
+  if (locale !== undefined) options.locale = locale;
+  if (acceptDownloads !== undefined) options.acceptDownloads = acceptDownloads;
+  const context = await browser.newContext(options);
+  if (clock && !clock.onPage) {
+    if (clock.fixed) await context.clock.setFixedTime(clock.at);
+    else await context.clock.install({ time: clock.at });
+  }
+  let seed = storage;
+  if (state !== null || pageKey) {
+    seed = { ...storage };
+    if (state !== null) seed[STORE] = typeof state === 'string' ? state : JSON.stringify(state);
+    if (pageKey) seed[PAGE_KEY] = pageKey;
+  }
+  if (seed) {
     await context.addInitScript((entries) => {
       if (sessionStorage.getItem('__seeded')) return;
       sessionStorage.setItem('__seeded', '1');
       for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    }, storage);
+    }, seed);
   }
   for (const s of initScripts) await context.addInitScript(s);
   const page = await context.newPage();
+  if (clock && clock.onPage) await page.clock.install({ time: clock.at });
+  if (clock && clock.pauseAt !== undefined && !clock.pauseAfterLoad) await page.clock.pauseAt(clock.pauseAt);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
-  await page.goto(`${server.url}/quarn-fit/index.html`);
+  await page.goto(server.url + path);
+  if (clock && clock.pauseAt !== undefined && clock.pauseAfterLoad) await page.clock.pauseAt(clock.pauseAt);
   return { context, page, errors };
 }
+
+// The stored state document, as the page last saved it (null when there is none).
+export const stored = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) || 'null'), STORE);
+
+export const storedPageKey = (page) => page.evaluate((k) => localStorage.getItem(k), PAGE_KEY);

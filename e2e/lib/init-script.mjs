@@ -3,7 +3,7 @@
 // window.open and fetch, installed before the script so that it saves and wraps them.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { BUILD_DIR } from './browser.mjs';
+import { BUILD_DIR, openApp } from './browser.mjs';
 
 export const SCRIPT = readFileSync(join(BUILD_DIR, 'page-scripts', 'init_script.js'), 'utf8');
 export const FZ = SCRIPT.match(/var FZ = "([^"]*)";/)[1];
@@ -30,28 +30,14 @@ export const STAND_IN = `(() => {
 
 // Opens `path` of the server in a fresh context with the stand-in and the script at document start.
 // `before` runs ahead of the stand-in, `scripts` replaces the one copy of the script.
-export async function openWith(browser, server, path, {
+export function openWith(browser, server, path, {
   width = 1440, height = 900, before = [], scripts = [SCRIPT], standIn = true, clock = null, storage = null,
 } = {}) {
-  const context = await browser.newContext({
-    viewport: { width, height }, timezoneId: 'Europe/Berlin', locale: 'de-DE', acceptDownloads: true,
+  return openApp(browser, server, {
+    width, height, timezoneId: 'Europe/Berlin', locale: 'de-DE', acceptDownloads: true, storage, path,
+    initScripts: [...before, ...(standIn ? [STAND_IN] : []), ...scripts].map((content) => ({ content })),
+    clock: clock && { at: clock.time, onPage: true },
   });
-  if (storage) {
-    await context.addInitScript((e) => {
-      if (sessionStorage.getItem('__seeded')) return;
-      sessionStorage.setItem('__seeded', '1');
-      for (const [k, v] of Object.entries(e)) localStorage.setItem(k, v);
-    }, storage);
-  }
-  for (const s of before) await context.addInitScript({ content: s });
-  if (standIn) await context.addInitScript({ content: STAND_IN });
-  for (const s of scripts) await context.addInitScript({ content: s });
-  const page = await context.newPage();
-  if (clock) await page.clock.install(clock);
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(server.url + path);
-  return { context, page, errors };
 }
 
 export const calls = (page) => page.evaluate(() => window.__calls);

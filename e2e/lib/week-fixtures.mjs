@@ -1,6 +1,7 @@
 // Helpers of the training, workout and progress page tests: a paused fake clock on a fixed local
 // date, the stored document, and the texts of the current view.
-import { openWithClock, docWithProfile } from './app-harness.mjs';
+import { openApp, stored } from './browser.mjs';
+import { STORE, doc as baseDoc, day } from './docs.mjs';
 import { setState } from '../../web/model/state.js';
 import { buildPlan } from '../../web/engine/plan.js';
 
@@ -8,28 +9,17 @@ import { buildPlan } from '../../web/engine/plan.js';
 export const THU = new Date(2026, 2, 12, 12).getTime();
 export const WEEK = ['2026-03-09', '2026-03-10', '2026-03-11', '2026-03-12', '2026-03-13', '2026-03-14', '2026-03-15'];
 
-// A document with the profile of docWithProfile; `profile` and `train` members are merged in.
-export function doc({ profile = {}, train = {}, ...rest } = {}) {
-  const d = JSON.parse(docWithProfile());
-  Object.assign(d.profile, profile);
-  Object.assign(d.train, train);
-  return JSON.stringify({ ...d, ...rest });
-}
+// The shared setup's document as stored text; `profile` and `train` members are merged in.
+export const doc = (over) => JSON.stringify(baseDoc(over));
 
-export function day(extra = {}) {
-  return { items: [], water: 0, acts: [], trained: false, burned: 0, sets: {}, ...extra };
-}
+export { day, stored };
 
 // Opens the page on `pageId` at `time`; the clock then stands still until the test moves it.
-export async function openAt(browser, server, { time = THU, page: pageId = 'heute', storage = {}, ...opts } = {}) {
-  const seed = { 'quarnfit.v2': doc(), ...storage };
-  if (pageId) seed['quarnfit.v2.page'] = pageId;
-  const r = await openWithClock(browser, server, { time, storage: seed, ...opts });
-  await r.page.clock.pauseAt(time + 60_000);
-  return r;
+export function openAt(browser, server, { time = THU, page: pageId = 'heute', storage = {}, ...opts } = {}) {
+  return openApp(browser, server, {
+    ...opts, storage: { [STORE]: doc(), ...storage }, pageKey: pageId, clock: { at: time, pauseAt: time + 60_000, pauseAfterLoad: true },
+  });
 }
-
-export const stored = async (page) => JSON.parse(await page.evaluate(() => localStorage.getItem('quarnfit.v2')));
 
 export const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent.trim()));
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { mkdir, symlink } from 'node:fs/promises';
-import { BUILD_DIR, closeWindow, freshDir, launch, removeDir, startDisplay, waitFor } from '../lib/desktop.mjs';
+import { BUILD_DIR, closeAndExpectExit, freshDir, launch, removeDir, startDisplay, waitFor } from '../lib/desktop.mjs';
 
 const PROBE = join(BUILD_DIR, 'wv-acl-probe');
 
@@ -65,9 +65,7 @@ test('access table, plugins and the portal command through the bridge', async (t
     const all = results(app);
     r = all[0];
     remote = JSON.parse(decodeURIComponent(all.find((e) => 'remoteReport' in e).remoteReport));
-    await closeWindow(x, win);
-    const end = await app.exited;
-    assert.equal(end.code, 0);
+    await closeAndExpectExit(x, win, app);
   } finally {
     app.kill();
     await removeDir(dataHome);

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  BUILD_DIR, closeWindow, colourStats, freshDir, launch, removeDir, screenshot, sleep, startDisplay, waitFor,
+  BUILD_DIR, closeAndExpectExit, colourStats, freshDir, launch, removeDir, screenshot, sleep, startDisplay, waitFor,
 } from '../lib/desktop.mjs';
 
 const PROBE = join(BUILD_DIR, 'wv-bridge-probe');
@@ -23,10 +23,7 @@ async function runProbe(dataHome) {
   try {
     const win = await app.window('Bridge Probe');
     await waitFor(() => results(app).some((r) => 'stayed' in r), { timeout: 30000, what: 'the probe page' });
-    await closeWindow(x, win);
-    const end = await app.exited;
-    assert.equal(end.code, 0);
-    assert.equal(end.stderr, '');
+    await closeAndExpectExit(x, win, app, { quiet: true });
     const [calls, navigation, stayed] = results(app);
     return { calls, navigation, stayed };
   } finally {
@@ -104,10 +101,7 @@ test('before the page paints, window and web view show the background colour', a
     assert.equal(stats.dominant, '#1C1C1E');
     assert.ok(stats.distinct <= 2, `${stats.distinct} colours`);
     // A window closed while a request is still being answered ends the process all the same.
-    await closeWindow(x, win);
-    const end = await app.exited;
-    assert.equal(end.code, 0);
-    assert.equal(end.stderr, '');
+    await closeAndExpectExit(x, win, app, { quiet: true });
   } finally {
     app.kill();
     await removeDir(app.dataHome);

@@ -9,7 +9,7 @@ import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  closeWindow, colourStats, freshDir, launch, removeDir, screenshot, sleep, startDisplay, waitFor,
+  closeAndExpectExit, colourStats, freshDir, launch, removeDir, screenshot, sleep, startDisplay, waitFor,
 } from '../lib/desktop.mjs';
 import { SITE } from '../lib/init-script.mjs';
 
@@ -103,9 +103,7 @@ test('a click on the header logo opens the maker\'s web site once and the window
     const { stdout } = await xdotool('search', '--all', '--onlyvisible', '--pid', app.pid, '--name', '.');
     assert.equal(stdout.trim().split('\n').filter(Boolean).length, 1, 'no further window');
 
-    await closeWindow(x, win);
-    const end = await app.exited;
-    assert.equal(end.code, 0);
+    await closeAndExpectExit(x, win, app);
   } finally {
     app.kill();
     await removeDir(dataHome);

@@ -5,7 +5,7 @@ import { existsSync } from 'node:fs';
 import { readdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  APP_IDENTIFIER, closeWindow, colourStats, geometry, launch, removeDir, screenshot, sizeHints, startDisplay,
+  APP_IDENTIFIER, closeAndExpectExit, colourStats, geometry, launch, removeDir, screenshot, sizeHints, startDisplay,
   unmaximize, waitFor, windowIcons, windowState, windowTitle,
 } from '../lib/desktop.mjs';
 
@@ -63,11 +63,7 @@ test('main window: title, maximized, minimum size, restored size, page shown, cl
     });
 
     await t.test('closing the window ends the process with status 0 and nothing on stderr', async () => {
-      await closeWindow(x, win);
-      const end = await app.exited;
-      assert.equal(end.signal, null);
-      assert.equal(end.code, 0);
-      assert.equal(end.stderr, '');
+      await closeAndExpectExit(x, win, app, { quiet: true, noSignal: true });
     });
   } finally {
     app.kill();
@@ -81,8 +77,7 @@ test('the web view keeps its data in $XDG_DATA_HOME/de.hollbrand.quarnfit', asyn
     const win = await app.window();
     const folder = join(app.dataHome, APP_IDENTIFIER);
     await waitFor(() => existsSync(join(folder, 'storage')), { timeout: 20000, what: 'the storage folder' });
-    await closeWindow(x, win);
-    assert.equal((await app.exited).code, 0);
+    await closeAndExpectExit(x, win, app);
     // Nothing of the web view lands beside the application's folder.
     assert.deepEqual(await readdir(app.dataHome), [APP_IDENTIFIER]);
   } finally {
@@ -110,15 +105,11 @@ test('a second start opens a second, independent window', async () => {
   try {
     const [w1, w2] = await Promise.all([first.window(), second.window()]);
     assert.notEqual(w1, w2);
-    await closeWindow(x, w1);
-    assert.equal((await first.exited).code, 0);
+    await closeAndExpectExit(x, w1, first);
     // The other instance is untouched by the first one's end.
     assert.equal(second.child.exitCode, null);
     assert.equal(await windowTitle(x, w2), 'Quarn Fit');
-    await closeWindow(x, w2);
-    const end = await second.exited;
-    assert.equal(end.code, 0);
-    assert.equal(end.stderr, '');
+    await closeAndExpectExit(x, w2, second, { quiet: true });
   } finally {
     first.kill();
     second.kill();

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import {
-  closeWindow, colourStats, launch, localStorageFile, pressKeys, removeDir, screenshot, sleep, startDisplay,
+  closeAndExpectExit, colourStats, launch, localStorageFile, pressKeys, removeDir, screenshot, sleep, startDisplay,
   typeText, waitFor,
 } from '../lib/desktop.mjs';
 
@@ -162,11 +162,7 @@ test('setup wizard: shown on the first start, completed by keyboard and mouse, s
     });
 
     await t.test('closing the window ends the process with status 0 and nothing on stderr', async () => {
-      await closeWindow(x, win);
-      const end = await first.exited;
-      assert.equal(end.signal, null);
-      assert.equal(end.code, 0);
-      assert.equal(end.stderr, '');
+      await closeAndExpectExit(x, win, first, { quiet: true, noSignal: true });
     });
 
     let stored;
@@ -203,10 +199,7 @@ test('setup wizard: shown on the first start, completed by keyboard and mouse, s
       assert.ok(await differingPixels(step1.shot, shot) > 10 * SAME_PAGE, `${shot} looks like the wizard`);
       const buttons = await whiteBoxes(shot);
       assert.ok(!buttons.some((b) => sameBox(b, step1.box)), `the wizard's "Weiter" button is back in ${shot}`);
-      await closeWindow(x, win2);
-      const end = await second.exited;
-      assert.equal(end.code, 0);
-      assert.equal(end.stderr, '');
+      await closeAndExpectExit(x, win2, second, { quiet: true });
       // Starting again neither lost nor changed the profile.
       assert.deepEqual(JSON.parse(await storedValue(dataHome, STORE)).profile, stored.profile);
     });

@@ -12,6 +12,7 @@
 //   await x.stop();
 //
 // Several runs can coexist: Xvfb picks a free display number itself (-displayfd).
+import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { mkdtemp, mkdir, rm, readFile, readdir } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -225,6 +226,17 @@ export async function maximize(x, win) {
 // Closes the window the way its close button does (through the window manager).
 export async function closeWindow(x, win) {
   await xctl(x, 'close', win);
+}
+
+// Closes the window and checks that the process then ends with status 0; with `quiet` also that it
+// wrote nothing on stderr, with `noSignal` also that no signal ended it. Returns how it ended.
+export async function closeAndExpectExit(x, win, app, { quiet = false, noSignal = false } = {}) {
+  await closeWindow(x, win);
+  const end = await app.exited;
+  if (noSignal) assert.equal(end.signal, null);
+  assert.equal(end.code, 0);
+  if (quiet) assert.equal(end.stderr, '');
+  return end;
 }
 
 // Saves a PNG of one window (or of the whole screen with win = 'root') under e2e/artifacts/.

@@ -56,10 +56,15 @@ gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer) {
 struct WindowEntry {
   AppState* state;
   std::string label;
+  WebKitWebView* view;
 };
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
+  // The page saves as it goes, so its process has nothing left to do. Ended here, it cannot run its
+  // own teardown after ours, where the GL dispatch library of some drivers aborts with a message on
+  // the standard error stream we share.
+  webkit_web_view_terminate_web_process(entry->view);
   entry->state->windows.erase(entry->label);
   if (entry->state->windows.empty()) gtk_main_quit();
 }
@@ -155,7 +160,7 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), nullptr);
 
-  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new WindowEntry{&state, label_},
+  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new WindowEntry{&state, label_, view},
                         [](gpointer p, GClosure*) { delete static_cast<WindowEntry*>(p); }, GConnectFlags{});
   state.windows.emplace(label_, window);
 

@@ -3,6 +3,7 @@
 // storage, and reports what it saw as "RESULT <json>" lines on standard output.
 //   wv-bridge-probe          the bridge page
 //   wv-bridge-probe --slow   a start page whose answer takes 30 s, to see the window before any paint
+//   wv-bridge-probe --download  a page that downloads a small file through a link, as the backup does
 
 #include <chrono>
 #include <cstdio>
@@ -59,6 +60,24 @@ constexpr const char* kPage = R"HTML(<!doctype html>
 </script></body></html>
 )HTML";
 
+// A click on the one big button saves a blob through a link with a download attribute, the way the
+// application's backup does.
+constexpr const char* kDownloadPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>download</title>
+<style>html,body{margin:0;height:100%}button{width:100%;height:100%;font-size:40px}</style></head>
+<body><button id="b">save</button>
+<script>
+document.getElementById('b').addEventListener('click', () => {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob(['{"saved": "ä"}'], { type: 'application/json' }));
+  a.download = 'probe backup.json';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+});
+</script></body></html>
+)HTML";
+
 // Every address the navigation hook was asked about, in order (main thread only).
 std::vector<std::string> navigations;
 
@@ -70,7 +89,9 @@ void report(const nlohmann::json& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool slow = argc > 1 && std::string(argv[1]) == "--slow";
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool slow = mode == "--slow";
+  const bool download = mode == "--download";
   wv::Builder builder;
   builder.plugin(wv::opener_plugin());
   builder.invoke_handler([](wv::Invoke& call) {
@@ -95,8 +116,8 @@ int main(int argc, char** argv) {
     }
     return true;
   });
-  builder.setup([slow](wv::App& app) {
-    wv::WebviewWindowBuilder window(app, "main", slow ? "slow.html" : "index.html");
+  builder.setup([slow, download](wv::App& app) {
+    wv::WebviewWindowBuilder window(app, "main", slow ? "slow.html" : download ? "download.html" : "index.html");
     window.title(app.context().name).inner_size(800, 600).background_color({0x1C, 0x1C, 0x1E, 0xFF});
     window.initialization_script("window.__initRan = (window.__initRan || 0) + 1;"
                                  "window.__initSawBridge = !!window.__QUARN__;");
@@ -116,6 +137,7 @@ int main(int argc, char** argv) {
   context.version = "0.0.1";
   context.identifier = "wv.bridge.probe";
   context.assets = [](std::string_view path) {
+    if (path == "/download.html") return wv::AssetResponse{"text/html", kDownloadPage};
     if (path == "/frame.html") return wv::AssetResponse{"text/html", "<!doctype html><p>a frame</p>"};
     if (path == "/slow.html") {
       std::this_thread::sleep_for(std::chrono::seconds(30));

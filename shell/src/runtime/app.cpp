@@ -10,6 +10,7 @@
 #include "runtime/app_state.hpp"
 #include "runtime/asset_protocol.hpp"
 #include "runtime/core_plugins.hpp"
+#include "runtime/downloads.hpp"
 #include "runtime/main_loop.hpp"
 
 namespace wv {
@@ -122,6 +123,7 @@ std::variant<App, std::string> Builder::build(Context context) {
   state->web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_asset_scheme(state);
+  ask_where_to_save_downloads(state->web_context);
 
   if (state->context.default_window_icon) set_default_icon(*state->context.default_window_icon);
   return App(state);

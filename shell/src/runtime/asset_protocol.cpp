@@ -55,10 +55,11 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 void register_asset_scheme(const std::shared_ptr<AppState>& state) {
   const std::string scheme(kAppScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(state->web_context);
-  // Secure, so that the page gets a secure context and its own persistent local storage; local, so
-  // that documents from elsewhere cannot load or navigate to it.
+  // Secure, so that the page gets a secure context and its own persistent local storage. Not local:
+  // WebKit gives documents of local schemes file-like origins that never count as the same origin,
+  // and then ignores the download attribute of the page's own links, so the backup would save nothing.
+  // Outside documents never reach the window anyway: the navigation policy keeps them out.
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   // The scheme handler keeps the state alive with the web context, for the life of the process.
   auto* keep = new std::shared_ptr<AppState>(state);

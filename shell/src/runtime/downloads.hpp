@@ -1,0 +1,11 @@
+#pragma once
+// Downloads the page starts (a link with a download attribute, such as a backup file) are written only
+// where the user says: a save dialog opens in the download folder with the suggested name, and
+// cancelling it cancels the download.
+#include <webkit2/webkit2.h>
+
+namespace wv {
+
+void ask_where_to_save_downloads(WebKitWebContext* context);
+
+}  // namespace wv

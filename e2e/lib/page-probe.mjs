@@ -104,3 +104,11 @@ export async function launchProbed(x, options = {}) {
   }
   return app;
 }
+
+// Replaces the stored state document of a running, probed application with `doc` (an object) and
+// reloads the page, as a restart with that document would show it. Resolves once it has loaded.
+export async function loadDocument(app, doc) {
+  const after = app.probe.events.length;
+  await app.probe.run(`localStorage.setItem('quarnfit.v2', ${JSON.stringify(JSON.stringify(doc))}); setTimeout(() => location.reload(), 0);`);
+  await app.probe.loaded(APP_PAGE, { after });
+}

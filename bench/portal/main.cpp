@@ -176,7 +176,7 @@ void print_ratio(const char* label, const std::vector<double>& ratios) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+  const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 100;
   curl_global_init(CURL_GLOBAL_DEFAULT);
   quarn::testing::LoopbackHttps server;
   const std::string payload = json_payload();

@@ -324,6 +324,21 @@ TEST_F(PortalRequest, TrailersAfterAChunkedBodyAreNotHeaders) {
   EXPECT_EQ(result.headers.count("x-checksum"), 0u);
 }
 
+TEST_F(PortalRequest, HeaderNamesThatAreNoTokensAreLeftOut) {
+  LoopbackListener portal("127.0.0.1", testing::tls_answer(*server_->certificate(),
+                                                            "HTTP/1.1 200 OK\r\n"
+                                                            "\xff\xfe: bytes\r\n"
+                                                            "X Spaced: blank\r\n"
+                                                            "X-Fine: yes\r\n"
+                                                            "Content-Length: 2\r\n"
+                                                            "\r\n"
+                                                            "ok"));
+  const auto result = ok(portal_request("GET", "https://127.0.0.1:" + std::to_string(portal.port()) + "/",
+                                        std::nullopt, std::nullopt, server_->options()));
+  EXPECT_EQ(result.headers, (std::unordered_map<std::string, std::string>{{"x-fine", "yes"}, {"content-length", "2"}}));
+  EXPECT_EQ(decoded(result), "ok");
+}
+
 // The targets listen on loopback; nothing may connect to them, and no request leaves the machine.
 TEST_F(PortalRequest, RedirectsToPlainHttpOrLocalAddressesAreRefusedWithoutConnecting) {
   LoopbackListener v4("127.0.0.1");

@@ -187,7 +187,9 @@ std::unordered_map<std::string, std::string> response_header_map(const std::vect
   for (const auto& raw : lines) {
     std::string_view line(raw);
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) continue;
+    // A name that is no HTTP token (blanks, bytes beyond ASCII) is no header of the answer: its
+    // bytes could not even be written as JSON text.
+    if (colon == std::string_view::npos || !is_token(line.substr(0, colon))) continue;
     std::string name = lower(line.substr(0, colon));
     // Only the first line of a name counts, whether or not its value passes.
     if (!seen.insert(name).second) continue;

@@ -233,6 +233,23 @@ TEST_F(FzFetch, AnswerIsCompactJsonInMemberOrder) {
   EXPECT_EQ(json.at("headers").at("content-type"), "text/plain");
 }
 
+// The answer is written by hand around the body; texts still carry the JSON escapes.
+TEST(PortalResponseJson, EscapesHeaderValuesAndKeepsTheBody) {
+  PortalResult result;
+  result.status = 404;
+  result.headers = {{"x-quote", "say \"hi\"\tthen \\ leave"}, {"etag", "W/\"1\""}};
+  result.body = base64_encode("{\"a\":1}\n");
+  const std::string text = portal_response_json(result);
+  const auto json = nlohmann::ordered_json::parse(text);
+  EXPECT_EQ(json.dump(), text);
+  EXPECT_EQ(json.at("status"), 404);
+  EXPECT_EQ(json.at("headers").size(), 2u);
+  EXPECT_EQ(json.at("headers").at("x-quote"), "say \"hi\"\tthen \\ leave");
+  EXPECT_EQ(json.at("headers").at("etag"), "W/\"1\"");
+  EXPECT_EQ(json.at("body"), result.body);
+  EXPECT_EQ(portal_response_json(PortalResult{204, {}, ""}), "{\"status\":204,\"headers\":{},\"body\":\"\"}");
+}
+
 TEST_F(FzFetch, NotFoundIsAnAnswerNotAFailure) {
   const Answer answer = call({{"url", settings().prefix + "missing"}, {"method", "GET"}});
   ASSERT_TRUE(answer.resolved) << answer.text;

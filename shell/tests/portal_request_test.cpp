@@ -137,6 +137,13 @@ class PortalRequest : public ::testing::Test {
 
   static std::string decoded(const PortalResult& result) { return base64_decode(result.body); }
 
+  // An exchange with a loopback server that answers with exactly these bytes.
+  static PortalOutcome raw_answer(std::string answer) {
+    LoopbackListener portal("127.0.0.1", testing::tls_answer(*server_->certificate(), std::move(answer)));
+    return portal_request("GET", "https://127.0.0.1:" + std::to_string(portal.port()) + "/", std::nullopt,
+                          std::nullopt, server_->options());
+  }
+
   static std::string error_of(const PortalOutcome& outcome) {
     if (std::holds_alternative<std::string>(outcome)) return std::get<std::string>(outcome);
     ADD_FAILURE() << "exchange answered with status " << std::get<PortalResult>(outcome).status;
@@ -305,19 +312,16 @@ TEST_F(PortalRequest, TheDeadlineEndsATricklingExchange) {
 }
 
 TEST_F(PortalRequest, TrailersAfterAChunkedBodyAreNotHeaders) {
-  LoopbackListener portal("127.0.0.1", testing::tls_answer(*server_->certificate(),
-                                                            "HTTP/1.1 200 OK\r\n"
-                                                            "Content-Type: text/plain\r\n"
-                                                            "Transfer-Encoding: chunked\r\n"
-                                                            "Trailer: X-Checksum\r\n"
-                                                            "\r\n"
-                                                            "5\r\nhello\r\n"
-                                                            "0\r\n"
-                                                            "X-Checksum: abc\r\n"
-                                                            "Content-Type: text/html\r\n"
-                                                            "\r\n"));
-  const auto result = ok(portal_request("GET", "https://127.0.0.1:" + std::to_string(portal.port()) + "/",
-                                        std::nullopt, std::nullopt, server_->options()));
+  const auto result = ok(raw_answer("HTTP/1.1 200 OK\r\n"
+                                    "Content-Type: text/plain\r\n"
+                                    "Transfer-Encoding: chunked\r\n"
+                                    "Trailer: X-Checksum\r\n"
+                                    "\r\n"
+                                    "5\r\nhello\r\n"
+                                    "0\r\n"
+                                    "X-Checksum: abc\r\n"
+                                    "Content-Type: text/html\r\n"
+                                    "\r\n"));
   EXPECT_EQ(decoded(result), "hello");
   EXPECT_EQ(result.headers.at("trailer"), "X-Checksum");
   EXPECT_EQ(result.headers.at("content-type"), "text/plain");
@@ -325,16 +329,13 @@ TEST_F(PortalRequest, TrailersAfterAChunkedBodyAreNotHeaders) {
 }
 
 TEST_F(PortalRequest, HeaderNamesThatAreNoTokensAreLeftOut) {
-  LoopbackListener portal("127.0.0.1", testing::tls_answer(*server_->certificate(),
-                                                            "HTTP/1.1 200 OK\r\n"
-                                                            "\xff\xfe: bytes\r\n"
-                                                            "X Spaced: blank\r\n"
-                                                            "X-Fine: yes\r\n"
-                                                            "Content-Length: 2\r\n"
-                                                            "\r\n"
-                                                            "ok"));
-  const auto result = ok(portal_request("GET", "https://127.0.0.1:" + std::to_string(portal.port()) + "/",
-                                        std::nullopt, std::nullopt, server_->options()));
+  const auto result = ok(raw_answer("HTTP/1.1 200 OK\r\n"
+                                    "\xff\xfe: bytes\r\n"
+                                    "X Spaced: blank\r\n"
+                                    "X-Fine: yes\r\n"
+                                    "Content-Length: 2\r\n"
+                                    "\r\n"
+                                    "ok"));
   EXPECT_EQ(result.headers, (std::unordered_map<std::string, std::string>{{"x-fine", "yes"}, {"content-length", "2"}}));
   EXPECT_EQ(decoded(result), "ok");
 }

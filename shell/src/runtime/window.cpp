@@ -11,9 +11,16 @@
 namespace wv {
 namespace {
 
-void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+// `only_on` limits the script to documents whose address matches one of WebKit's URL patterns
+// ("scheme://host/path" with "*" wildcards); empty means every top-level document.
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source,
+                          const std::vector<std::string>& only_on = {}) {
+  std::vector<const char*> allow;
+  for (const auto& pattern : only_on) allow.push_back(pattern.c_str());
+  allow.push_back(nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                             only_on.empty() ? nullptr : allow.data(), nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -113,7 +120,9 @@ std::optional<std::string> WebviewWindowBuilder::build() {
     return "invalid start page " + start_page_;
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  add_top_frame_script(manager, bridge_script(state.key));  // before every other script
+  // Before every other script, and only where the key belongs: a foreign page that the navigation
+  // policy lets into the window gets no invoke function and never learns the key.
+  add_top_frame_script(manager, bridge_script(state.key), {std::string(kAppOrigin) + "/*"});
   for (const auto& [name, plugin] : state.plugins)
     if (!plugin.page_script.empty()) add_top_frame_script(manager, plugin.page_script);
   for (const auto& script : scripts_) add_top_frame_script(manager, script);

@@ -67,7 +67,7 @@ void use_content_languages(WebKitWebContext* context, const std::vector<std::str
   std::vector<const char*> list;
   for (const auto& tag : tags) list.push_back(tag.c_str());
   list.push_back(nullptr);
-  if (tags.size()) webkit_web_context_set_preferred_languages(context, list.data());
+  if (!tags.empty()) webkit_web_context_set_preferred_languages(context, list.data());
 
   // A locale of this thread only: GTK draws on it, and nothing else sees the change. Messages and
   // dates follow the content; the character type too when the session's is not UTF-8, so that

@@ -4,9 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { mkdir, symlink } from 'node:fs/promises';
-import { join } from 'node:path';
-import { closeAndExpectExit, freshDir, removeDir, startDisplay } from '../lib/desktop.mjs';
+import { closeAndExpectExit, removeDir, startDisplay } from '../lib/desktop.mjs';
 import { launchProbed } from '../lib/page-probe.mjs';
 
 const APP_URL = 'quarn://localhost/quarn-fit/index.html';
@@ -62,13 +60,7 @@ const refusedAll = (r) => Object.fromEntries(FORGED.map(([name]) => [name, r[nam
 const expectedRefusals = Object.fromEntries(FORGED.map(([name]) => [name, { err: 'invalid invoke key' }]));
 
 test('the bridge key stays with the application page', async (t) => {
-  // Data and configuration folders without any desktop handler, so an admitted address is not opened.
-  const empty = await freshDir();
-  await mkdir(join(empty, 'glib-2.0'), { recursive: true });
-  await symlink('/usr/share/glib-2.0/schemas', join(empty, 'glib-2.0', 'schemas'));
-  const app = await launchProbed(x, {
-    env: { XDG_DATA_DIRS: empty, XDG_CONFIG_DIRS: empty, XDG_CONFIG_HOME: empty, BROWSER: '/bin/false' },
-  });
+  const app = await launchProbed(x);
   try {
     const win = await app.window();
     await app.probe.loaded();
@@ -242,6 +234,5 @@ test('the bridge key stays with the application page', async (t) => {
   } finally {
     app.kill();
     await removeDir(app.dataHome);
-    await removeDir(empty);
   }
 });

@@ -3,7 +3,8 @@
 // The download, the file chooser and the confirmation prompt belong to the
 // interface; it hands the chosen file's text to restoreText and calls
 // resetAll after the user confirmed.
-import { S, blank, save, setState } from './state.js';
+import { S, save, setState } from './state.js';
+import { blank } from './blank.js';
 import { hooks } from './hooks.js';
 import { todayKey } from './util.js';
 import { isObj, repairDoc } from './repair.js';

@@ -9,46 +9,12 @@
 // swallowed and the in-memory document stays in force. A loaded document
 // passes through repairDoc, which leaves documents of this page unchanged and
 // mends anything else member by member.
-import { todayKey } from './util.js';
+import { blank } from './blank.js';
 import { repairDoc } from './repair.js';
 
 export const STORE = 'quarnfit.v2';
 export const OLD_STORE = 'quarnfit.v1';
 export const PAGE_KEY = STORE + '.page';
-
-export function defaultTrain() {
-  return { level: 1, days: 3, place: 'g', minutes: 45, seed: 0 };
-}
-
-export function blankProfile() {
-  return {
-    sex: 'm',
-    age: 30,
-    height: 180,
-    weight: 80,
-    waist: 0,
-    activity: 1.375,
-    freq: 1,
-    limits: [],
-    goal: 'lose',
-    target: 75,
-    rate: 0.5,
-    startWeight: 80,
-    startDate: todayKey(),
-  };
-}
-
-export function blank() {
-  return {
-    v: 2,
-    profile: null,
-    train: defaultTrain(),
-    diary: {},
-    weights: [],
-    custom: [],
-    credit: true,
-  };
-}
 
 export let S = blank();
 

@@ -1,25 +1,20 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { blankProfile, load, useStorage, STORE } from '../model/state.js';
-import { setHooks } from '../model/hooks.js';
+import { STORE } from '../model/state.js';
+import { blankProfile } from '../model/blank.js';
 import {
   dayData, setDay, totals, movedKcal, defaultMeal, addFood, addAct, exDone, dayProgress, addWeight,
 } from '../model/diary.js';
-import { memStorage } from './helpers/mem-storage.mjs';
+import { freshModel } from './helpers/model.mjs';
 
 const K = '2025-03-07';
 let st;
 let toasts;
 
 beforeEach((t) => {
-  t.mock.timers.enable({ apis: ['Date'], now: new Date(2025, 2, 7, 16, 30) });
-  st = memStorage();
-  useStorage(st);
-  load();
+  ({ st, toasts } = freshModel(t));
   state.S.profile = blankProfile();
-  toasts = [];
-  setHooks({ toast: (m) => toasts.push(m) });
 });
 
 const stored = () => JSON.parse(st.map.get(STORE));

@@ -1,0 +1,114 @@
+// The real executable with the page probe preloaded (build/libquarn-page-probe.so): tests and
+// benchmarks see when its web view finished loading a document and run scripts in the page, in the
+// engine and window the user gets.
+//
+//   const app = await launchProbed(x);                   // like launch(), plus app.probe
+//   await app.probe.loaded();                             // the application page has loaded
+//   const n = await app.probe.run('return document.querySelectorAll(".card").length');
+//
+// Scripts are function bodies; a returned promise is awaited; the value comes back as JSON.
+import { connect } from 'node:net';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { BUILD_DIR, freshDir, launch, waitFor } from './desktop.mjs';
+
+export const PROBE_LIBRARY = join(BUILD_DIR, 'libquarn-page-probe.so');
+export const APP_PAGE = 'quarn://localhost/quarn-fit/index.html';
+
+export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
+  await waitFor(() => existsSync(socketPath), { timeout, interval: 5, what: 'the page probe socket' });
+  const socket = connect(socketPath);
+  await new Promise((ok, fail) => {
+    socket.once('connect', ok);
+    socket.once('error', fail);
+  });
+  const events = [];
+  const pending = new Map();
+  const eventWaiters = new Set();
+  let buffer = '';
+  let nextId = 1;
+  socket.setEncoding('utf8');
+  socket.on('data', (chunk) => {
+    buffer += chunk;
+    let nl;
+    while ((nl = buffer.indexOf('\n')) >= 0) {
+      const message = JSON.parse(buffer.slice(0, nl));
+      buffer = buffer.slice(nl + 1);
+      if (message.event) {
+        events.push(message);
+        for (const w of eventWaiters) w();
+      } else if (pending.has(message.id)) {
+        const { ok, fail } = pending.get(message.id);
+        pending.delete(message.id);
+        if ('err' in message) fail(new Error(`page script failed: ${message.err}`));
+        else ok(message.ok);
+      }
+    }
+  });
+  socket.on('close', () => {
+    for (const { fail } of pending.values()) fail(new Error('the page probe closed'));
+    pending.clear();
+  });
+  socket.on('error', () => {});
+
+  const probe = {
+    events,
+    // Resolves with the first load-finished event of a URI that passes `test` (a string is the exact URI)
+    // and that arrived after `after` events.
+    loaded(test = APP_PAGE, { after = 0, timeout = 60000 } = {}) {
+      const match = typeof test === 'string' ? (uri) => uri === test : test;
+      const find = () => events.slice(after).find((e) => e.event === 'load-finished' && match(e.uri));
+      const found = find();
+      if (found) return Promise.resolve(found);
+      return new Promise((ok, fail) => {
+        const timer = setTimeout(() => {
+          eventWaiters.delete(check);
+          fail(new Error(`timed out waiting for ${typeof test === 'string' ? test : 'a load'} to finish`));
+        }, timeout);
+        const check = () => {
+          const e = find();
+          if (!e) return;
+          clearTimeout(timer);
+          eventWaiters.delete(check);
+          ok(e);
+        };
+        eventWaiters.add(check);
+      });
+    },
+    run(js) {
+      const id = nextId++;
+      return new Promise((ok, fail) => {
+        pending.set(id, { ok, fail });
+        socket.write(`${JSON.stringify({ id, js })}\n`);
+      });
+    },
+    close() {
+      socket.destroy();
+    },
+  };
+  return probe;
+}
+
+// Starts the executable (build/quarn-fit unless `exe` is given) with the probe preloaded.
+export async function launchProbed(x, options = {}) {
+  const socketPath = join(await freshDir('quarn-probe-'), 'probe.sock');
+  const app = await launch(x, {
+    ...options,
+    env: { ...(options.env || {}), LD_PRELOAD: PROBE_LIBRARY, QUARN_PROBE_SOCKET: socketPath },
+  });
+  try {
+    app.probe = await connectProbe(socketPath);
+  } catch (e) {
+    app.kill();
+    throw e;
+  }
+  return app;
+}
+
+// Replaces the stored state document of a running, probed application with `doc` (an object) and
+// reloads the page, as a restart with that document would show it. Resolves once it has loaded.
+export async function loadDocument(app, doc) {
+  const after = app.probe.events.length;
+  await app.probe.run(`localStorage.setItem('quarnfit.v2', ${JSON.stringify(JSON.stringify(doc))}); setTimeout(() => location.reload(), 0);`);
+  await app.probe.loaded(APP_PAGE, { after });
+}

@@ -1,0 +1,171 @@
+// A preload library for tests and benchmarks that need to look inside the real executable's page
+// without changing the executable: started with LD_PRELOAD=libquarn-page-probe.so and
+// QUARN_PROBE_SOCKET=<path>, it listens on that Unix socket and
+//   - tells every client, as JSON lines, when a web view of the process finished loading a document
+//     ({"event":"load-finished","uri":...,"ms":<monotonic ms>}); a new client first gets the events so far;
+//   - runs the script of a request line {"id":n,"js":"<function body>"} in the top frame of the web view
+//     that loaded last, awaiting a returned promise, and answers {"id":n,"ok":<JSON value>} or
+//     {"id":n,"err":"<message>"}.
+// Everything runs on the process's main loop, so the page sees the probe the way it sees the user.
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <jsc/jsc.h>
+#include <time.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+struct Client {
+  GSocketConnection* connection;
+  GDataInputStream* in;
+  GOutputStream* out;
+};
+
+WebKitWebView* g_view = nullptr;  // the web view that finished loading last
+std::vector<std::string> g_events;
+std::vector<Client*> g_clients;
+
+double monotonic_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+void drop(Client* client) {
+  std::erase(g_clients, client);
+  g_io_stream_close(G_IO_STREAM(client->connection), nullptr, nullptr);
+  g_object_unref(client->in);
+  g_object_unref(client->connection);
+  delete client;
+}
+
+// Lines are short and the client reads continuously, so a blocking write on the main loop is fine.
+bool send_line(Client* client, const std::string& line) {
+  const std::string text = line + "\n";
+  return g_output_stream_write_all(client->out, text.data(), text.size(), nullptr, nullptr, nullptr);
+}
+
+void broadcast(const std::string& line) {
+  g_events.push_back(line);
+  for (Client* client : std::vector<Client*>(g_clients))
+    if (!send_line(client, line)) drop(client);
+}
+
+struct Pending {
+  Client* client;
+  json id;
+};
+
+void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  json answer{{"id", pending->id}};
+  if (!value) {
+    answer["err"] = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+  } else {
+    json ok = nullptr;
+    if (!jsc_value_is_undefined(value)) {
+      char* text = jsc_value_to_json(value, 0);
+      if (text) ok = json::parse(text, nullptr, false);
+      g_free(text);
+    }
+    answer["ok"] = ok;
+    g_object_unref(value);
+  }
+  // The client may have gone while the script ran.
+  for (Client* client : g_clients)
+    if (client == pending->client) {
+      if (!send_line(client, answer.dump())) drop(client);
+      break;
+    }
+  delete pending;
+}
+
+void read_next(Client* client);
+
+void on_line(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* client = static_cast<Client*>(data);
+  gsize length = 0;
+  char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+  if (!line) {
+    drop(client);
+    return;
+  }
+  json request = json::parse(line, nullptr, false);
+  g_free(line);
+  if (!request.is_object() || !request.contains("js") || !request["js"].is_string()) {
+    if (!send_line(client, json{{"err", "bad request"}}.dump())) return drop(client);
+  } else if (!g_view) {
+    if (!send_line(client, json{{"id", request.value("id", json())}, {"err", "no web view has loaded yet"}}.dump()))
+      return drop(client);
+  } else {
+    const std::string js = request["js"];
+    webkit_web_view_call_async_javascript_function(g_view, js.c_str(), static_cast<gssize>(js.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, on_script_done,
+                                                   new Pending{client, request.value("id", json())});
+  }
+  read_next(client);
+}
+
+void read_next(Client* client) {
+  g_data_input_stream_read_line_async(client->in, G_PRIORITY_DEFAULT, nullptr, on_line, client);
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+  auto* client = new Client{G_SOCKET_CONNECTION(g_object_ref(connection)),
+                            g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))),
+                            g_io_stream_get_output_stream(G_IO_STREAM(connection))};
+  g_clients.push_back(client);
+  for (const std::string& event : g_events)
+    if (!send_line(client, event)) {
+      drop(client);
+      return TRUE;
+    }
+  read_next(client);
+  return TRUE;
+}
+
+gboolean on_load_changed(GSignalInvocationHint*, guint count, const GValue* params, gpointer) {
+  if (count < 2) return TRUE;
+  auto* view = WEBKIT_WEB_VIEW(g_value_get_object(&params[0]));
+  if (static_cast<WebKitLoadEvent>(g_value_get_enum(&params[1])) != WEBKIT_LOAD_FINISHED) return TRUE;
+  g_view = view;
+  const char* uri = webkit_web_view_get_uri(view);
+  broadcast(json{{"event", "load-finished"}, {"uri", uri ? uri : ""}, {"ms", monotonic_ms()}}.dump());
+  return TRUE;
+}
+
+__attribute__((constructor)) void start_probe() {
+  const char* path = std::getenv("QUARN_PROBE_SOCKET");
+  if (!path || !*path) return;
+  // Only the process under test listens; children (the web process) see no socket path.
+  const std::string socket_path = path;
+  unsetenv("QUARN_PROBE_SOCKET");
+  unsetenv("LD_PRELOAD");
+
+  g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+  g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0, on_load_changed, nullptr,
+                             nullptr);
+  GSocketService* service = g_socket_service_new();
+  GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+  GError* error = nullptr;
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+                                     G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
+    g_printerr("page probe: cannot listen on %s: %s\n", socket_path.c_str(), error->message);
+    std::_Exit(70);
+  }
+  g_object_unref(address);
+  g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), nullptr);
+  g_socket_service_start(service);
+}
+
+}  // namespace

@@ -1,11 +1,11 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { load, STORE, storeSet } from '../model/state.js';
+import { load, STORE, storeSet, NOT_SAVED } from '../model/state.js';
 import { blank, blankProfile } from '../model/blank.js';
 import { addFood, addAct, addWeight, dayData, setDay } from '../model/diary.js';
 import {
-  exportText, backupName, restoreText, resetAll, parseBackup, BACKUP_TYPE, NOT_A_BACKUP,
+  exportText, backupName, restoreText, resetAll, parseBackup, BACKUP_TYPE, NOT_A_BACKUP, TOO_LARGE, KEPT,
 } from '../model/backup.js';
 import { freshModel } from './helpers/model.mjs';
 
@@ -106,14 +106,28 @@ test('accepted files are completed with defaults', () => {
   assert.match(exportText(), /"credit": true,\n "zz": \{\n  "a": 1\n \}\n\}$/);
 });
 
-test('a failing write during restore keeps the restored state in memory', () => {
+test('a restore or reset that cannot be stored changes nothing and says so', () => {
+  const cases = [
+    ['restore, quota full', true, () => restoreText('{"diary":{},"credit":false}'), TOO_LARGE],
+    ['restore, storage broken', new TypeError('gone'), () => restoreText('{"diary":{}}'), NOT_SAVED + ' ' + KEPT],
+    ['reset, storage broken', new TypeError('gone'), resetAll, NOT_SAVED + ' ' + KEPT],
+  ];
   fillState();
   state.save();
   const saved = st.map.get(STORE);
-  st.failWrite = true;
+  const before = structuredClone(state.S);
+  for (const [name, failure, run, message] of cases) {
+    st.failWrite = failure;
+    calls.length = 0;
+    assert.equal(run(), false, name);
+    assert.deepEqual(calls, [['toast', message]], name);
+    assert.deepEqual(state.S, before, name);
+    assert.equal(st.map.get(STORE), saved, name);
+  }
+  st.failWrite = false;
   assert.equal(restoreText('{"diary":{},"credit":false}'), true);
   assert.equal(state.S.profile, null);
-  assert.equal(st.map.get(STORE), saved);
+  assert.equal(JSON.parse(st.map.get(STORE)).credit, false);
 });
 
 test('reset stores the blank document and keeps the page key and the older document', () => {

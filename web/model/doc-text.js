@@ -56,32 +56,41 @@ function dayPart(key, rec) {
   return text;
 }
 
-// The diary's text, or null when one of its days needs JSON.stringify of the whole document.
-function diaryText(diary) {
-  const parts = [];
+// Appends the diary's text to `out`; false when one of its days needs JSON.stringify of the whole
+// document.
+function addDiary(diary, out) {
+  out.push('{');
+  let first = true;
   for (const key of Object.keys(diary)) {
     const rec = diary[key];
-    if (hasToJSON(rec)) return null;
+    if (hasToJSON(rec)) return false;
     const part = dayPart(key, rec);
-    if (part !== undefined) parts.push(part);
+    if (part === undefined) continue;
+    if (!first) out.push(',');
+    out.push(part);
+    first = false;
   }
-  return '{' + parts.join(',') + '}';
+  out.push('}');
+  return true;
 }
 
+// The pieces are joined once at the end: the result is one flat text, copied once, whatever
+// storage does with it next.
 export function docText(doc) {
   if (!plainObject(doc)) return JSON.stringify(doc);
-  const parts = [];
+  const out = ['{'];
   for (const key of Object.keys(doc)) {
     const v = doc[key];
     if (hasToJSON(v)) return JSON.stringify(doc);
-    let text;
+    const name = (out.length > 1 ? ',' : '') + JSON.stringify(key) + ':';
     if (key === 'diary' && plainObject(v)) {
-      text = diaryText(v);
-      if (text === null) return JSON.stringify(doc);
+      out.push(name);
+      if (!addDiary(v, out)) return JSON.stringify(doc);
     } else {
-      text = JSON.stringify(v);
+      const text = JSON.stringify(v);
+      if (text !== undefined) out.push(name + text);
     }
-    if (text !== undefined) parts.push(JSON.stringify(key) + ':' + text);
   }
-  return '{' + parts.join(',') + '}';
+  out.push('}');
+  return out.join('');
 }

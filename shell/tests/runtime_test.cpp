@@ -1,12 +1,15 @@
 // The runtime's parts that need no window: address parsing, command routing, answers across
-// threads, and the origin test of the command bridge.
+// threads, the origin test of the command bridge, and the lock of the data folder.
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "runtime/bridge.hpp"
+#include "runtime/folder_lock.hpp"
 #include "runtime/main_loop.hpp"
 #include "runtime/router.hpp"
 #include "runtime/url.hpp"
@@ -217,6 +220,32 @@ TEST(BridgeScript, CarriesTheKeyOnlyInsideItsClosure) {
   EXPECT_NE(script.find("\"0123456789abcdef\""), std::string::npos);
   EXPECT_EQ(script.rfind("(function", 0), 0u);  // a function expression, called at once
   EXPECT_NE(script.find("__QUARN__"), std::string::npos);
+}
+
+// flock locks belong to an open file, so a second open in this process stands for a second process.
+TEST(FolderLock, OneHolderAtATimeUntilItsFileIsClosed) {
+  char pattern[] = "/tmp/quarn-lock-XXXXXX";
+  const std::string folder = g_mkdtemp(pattern);
+  const wv::FolderLock first = wv::lock_folder(folder);
+  ASSERT_EQ(first.status, wv::FolderLock::Status::Held) << first.error;
+  // Child processes (a browser opened from the page, say) must not keep it alive after we end.
+  EXPECT_TRUE(fcntl(first.fd, F_GETFD) & FD_CLOEXEC);
+
+  const wv::FolderLock second = wv::lock_folder(folder);
+  EXPECT_EQ(second.status, wv::FolderLock::Status::Busy);
+  EXPECT_EQ(second.fd, -1);
+
+  close(first.fd);
+  const wv::FolderLock third = wv::lock_folder(folder);
+  EXPECT_EQ(third.status, wv::FolderLock::Status::Held) << third.error;
+  close(third.fd);
+
+  const wv::FolderLock missing = wv::lock_folder(folder + "/absent");
+  EXPECT_EQ(missing.status, wv::FolderLock::Status::Failed);
+  EXPECT_NE(missing.error.find(folder + "/absent/instance.lock"), std::string::npos) << missing.error;
+
+  EXPECT_EQ(unlink((folder + "/instance.lock").c_str()), 0);
+  EXPECT_EQ(rmdir(folder.c_str()), 0);
 }
 
 }  // namespace

@@ -117,19 +117,25 @@ export async function freshDir(prefix = 'quarn-desktop-') {
   return mkdtemp(join(tmpdir(), prefix));
 }
 
+// The environment that `launch` gives a program, for programs started some other way.
+export function launchEnv(x, { dataHome, env = {}, unsetDisplay = false, bus = null }) {
+  const childEnv = {
+    ...(x ? x.env : process.env), XDG_DATA_HOME: dataHome, DBUS_SESSION_BUS_ADDRESS: bus ? bus.address : NO_SESSION_BUS, ...env,
+  };
+  if (unsetDisplay) {
+    delete childEnv.DISPLAY;
+    delete childEnv.WAYLAND_DISPLAY;
+  }
+  return childEnv;
+}
+
 // Starts an executable (build/quarn-fit by default) on the display with its own XDG_DATA_HOME
 // (a fresh one unless `dataHome` is given), on the session bus `bus` or none. Returns
 //   { child, pid, dataHome, stdout(), stderr(), exited: Promise<{code, signal, stdout, stderr}>,
 //     window(name?): Promise<window id>, kill() }.
 export async function launch(x, { exe = EXE, args = [], dataHome = null, env = {}, unsetDisplay = false, bus = null } = {}) {
   const home = dataHome || (await freshDir());
-  const childEnv = {
-    ...(x ? x.env : process.env), XDG_DATA_HOME: home, DBUS_SESSION_BUS_ADDRESS: bus ? bus.address : NO_SESSION_BUS, ...env,
-  };
-  if (unsetDisplay) {
-    delete childEnv.DISPLAY;
-    delete childEnv.WAYLAND_DISPLAY;
-  }
+  const childEnv = launchEnv(x, { dataHome: home, env, unsetDisplay, bus });
   const child = spawn(exe, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';

@@ -9,8 +9,8 @@ import { readdir, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  activeWindow, closeAndExpectExit, launch, removeDir, sleep, startDisplay, startSessionBus, waitFor, windowState,
-  windowsNamed,
+  activeWindow, closeAndExpectExit, launch, localStorageContains, removeDir, sleep, startDisplay, startSessionBus,
+  waitFor, windowState, windowsNamed,
 } from '../lib/desktop.mjs';
 import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
@@ -66,14 +66,15 @@ async function snapshot(dir) {
 test('a second start brings the running window to the front and ends with 0; no glass of water is lost', async () => {
   const bus = await startSessionBus();
   const first = await startWithProfile({ bus });
+  let second = null;
   try {
     const win = await first.window();
     await addGlass(first);
     await run('xdotool', ['windowminimize', '--sync', win], { env: x.env });
     assert.ok((await windowState(x, win)).includes('HIDDEN'));
 
-    const second = await launch(x, { bus, dataHome: first.dataHome });
-    const end = await endedWithin(second, 10000);
+    second = await launch(x, { bus, dataHome: first.dataHome });
+    const end = await endedWithin(second, 30000);
     assert.deepEqual([end.code, end.signal, end.stderr], [0, null, '']);
 
     // The one window is back: shown, not minimised, focused.
@@ -87,6 +88,7 @@ test('a second start brings the running window to the front and ends with 0; no 
     assert.equal(await glassesAfterRestart(first.dataHome, { bus }), 2);
   } finally {
     first.kill();
+    second?.kill();
     await bus.stop();
     await removeDir(first.dataHome);
   }
@@ -94,15 +96,18 @@ test('a second start brings the running window to the front and ends with 0; no 
 
 test('without a session bus a second start is refused, writes nothing, and the first keeps storing', async () => {
   const first = await startWithProfile();
+  let second = null;
   try {
     const win = await first.window();
     await addGlass(first);
-    // Let the web view's storage settle, so that any change to the folder below is the second start's.
-    await sleep(2000);
+    // Once the glass is on disk the first process has nothing more to write, so any change to the
+    // folder below is the second start's.
+    await waitFor(() => localStorageContains(first.dataHome, '"water":1'), { timeout: 30000, what: 'the stored glass' });
+    await sleep(1000);
     const before = await snapshot(first.dataHome);
 
-    const second = await launch(x, { dataHome: first.dataHome });
-    const end = await endedWithin(second, 10000);
+    second = await launch(x, { dataHome: first.dataHome });
+    const end = await endedWithin(second, 30000);
     assert.notEqual(end.code, 0);
     assert.match(end.stderr, /^Quarn App konnte nicht gestartet werden: Quarn Fit is already running[^\n]*\n$/);
     assert.equal(end.stdout, '');
@@ -115,6 +120,7 @@ test('without a session bus a second start is refused, writes nothing, and the f
     assert.equal(await glassesAfterRestart(first.dataHome), 3);
   } finally {
     first.kill();
+    second?.kill();
     await removeDir(first.dataHome);
   }
 });

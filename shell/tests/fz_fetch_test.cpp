@@ -15,8 +15,8 @@ namespace quarn {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::base64_decode;
 using testing::LoopbackHttps;
-using testing::TestCertificate;
 
 // What a call was answered with, as the page would see it.
 struct Answer {
@@ -68,8 +68,7 @@ class Answers {
 class FzFetch : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    certificate_ = new TestCertificate();
-    server_ = new LoopbackHttps(*certificate_);
+    server_ = std::make_unique<LoopbackHttps>();
     auto& s = server_->server();
     auto echo = [](const httplib::Request& req, httplib::Response& res) {
       ++requests_;
@@ -104,14 +103,13 @@ class FzFetch : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    delete server_;
-    delete certificate_;
+    server_.reset();
   }
 
   void SetUp() override { requests_ = 0; }
 
   PortalSettings settings(const std::string& host = "127.0.0.1") const {
-    return PortalSettings{server_->origin(host) + "/", PortalOptions{certificate_->pem}};
+    return PortalSettings{server_->origin(host) + "/", server_->options()};
   }
 
   // Dispatches a call as the main thread would and returns its answer.
@@ -124,26 +122,16 @@ class FzFetch : public ::testing::Test {
   }
 
   static std::string body_of(const Answer& answer) {
-    const auto json = nlohmann::json::parse(answer.text);
-    const std::string b64 = json.at("body");
-    std::string out(b64.size(), '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
-    out.resize(static_cast<std::size_t>(std::max(n, 0)));
-    while (!out.empty() && out.back() == '\0' && b64.ends_with("=")) out.pop_back();
-    return out;
+    return base64_decode(nlohmann::json::parse(answer.text).at("body").get<std::string>());
   }
 
-  static TestCertificate* certificate_;
-  static LoopbackHttps* server_;
+  static inline std::unique_ptr<LoopbackHttps> server_;
   static std::atomic<int> requests_;
   static std::promise<void> release_slow_;
   Answers answers_;
   TaskRuntime runtime_;
 };
 
-TestCertificate* FzFetch::certificate_ = nullptr;
-LoopbackHttps* FzFetch::server_ = nullptr;
 std::atomic<int> FzFetch::requests_{0};
 std::promise<void> FzFetch::release_slow_;
 
@@ -243,6 +231,23 @@ TEST_F(FzFetch, AnswerIsCompactJsonInMemberOrder) {
   ASSERT_EQ(json.size(), 3u);
   EXPECT_EQ(json.begin().key(), "status");
   EXPECT_EQ(json.at("headers").at("content-type"), "text/plain");
+}
+
+// The answer is written by hand around the body; texts still carry the JSON escapes.
+TEST(PortalResponseJson, EscapesHeaderValuesAndKeepsTheBody) {
+  PortalResult result;
+  result.status = 404;
+  result.headers = {{"x-quote", "say \"hi\"\tthen \\ leave"}, {"etag", "W/\"1\""}};
+  result.body = base64_encode("{\"a\":1}\n");
+  const std::string text = portal_response_json(result);
+  const auto json = nlohmann::ordered_json::parse(text);
+  EXPECT_EQ(json.dump(), text);
+  EXPECT_EQ(json.at("status"), 404);
+  EXPECT_EQ(json.at("headers").size(), 2u);
+  EXPECT_EQ(json.at("headers").at("x-quote"), "say \"hi\"\tthen \\ leave");
+  EXPECT_EQ(json.at("headers").at("etag"), "W/\"1\"");
+  EXPECT_EQ(json.at("body"), result.body);
+  EXPECT_EQ(portal_response_json(PortalResult{204, {}, ""}), "{\"status\":204,\"headers\":{},\"body\":\"\"}");
 }
 
 TEST_F(FzFetch, NotFoundIsAnAnswerNotAFailure) {

@@ -1,18 +1,35 @@
-// A loopback HTTPS server for tests and benchmarks: a certificate made on the spot (its PEM is the
-// client's whole root set) and a cpp-httplib server bound to 127.0.0.1 on a free port.
+// Loopback servers for the portal tests and benchmark: an HTTPS server (cpp-httplib) with a
+// certificate made on the spot, the exchange options that trust it, a listener that counts the
+// connections made to it, and a bare TLS answer for responses that httplib cannot write. Everything
+// binds to a loopback address; no test traffic leaves the machine.
 #pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <httplib.h>
+
+#include "app/portal_request.hpp"
 
 namespace quarn::testing {
 
@@ -68,11 +85,46 @@ struct TestCertificate {
   }
 };
 
-// Set the routes on `server()`, then `start()`; the destructor stops it.
+// Standard base64 with padding back to bytes, as the page's script reads the answer's body.
+inline std::string base64_decode(std::string_view text) {
+  if (text.empty()) return {};
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return "<bad base64>";
+  const std::size_t pad = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
+  out.resize(static_cast<std::size_t>(n) - pad);
+  return out;
+}
+
+inline bool is_loopback(const sockaddr& address) {
+  if (address.sa_family == AF_INET)
+    return reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+  return address.sa_family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
+}
+
+inline int port_of(const sockaddr& address) {
+  if (address.sa_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.sa_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return -1;
+}
+
+// The redirect rule of the application, except that loopback listeners on `ports` count as public
+// addresses: they stand in for other hosts on the internet.
+inline std::function<bool(const sockaddr&)> public_with_loopback_ports(std::set<int> ports) {
+  return [ports = std::move(ports)](const sockaddr& address) {
+    return is_public_address(address) || (is_loopback(address) && ports.count(port_of(address)) > 0);
+  };
+}
+
+// Set the routes on `server()`, then `start()`; the destructor stops it. It presents a certificate
+// of its own, or one it shares with another server.
 class LoopbackHttps {
  public:
-  explicit LoopbackHttps(const TestCertificate& certificate)
-      : server_(certificate.cert.get(), certificate.key.get()) {
+  explicit LoopbackHttps(std::shared_ptr<const TestCertificate> certificate = std::make_shared<TestCertificate>())
+      : certificate_(std::move(certificate)),
+        server_(certificate_->cert.get(), certificate_->key.get()),
+        roots_(std::make_shared<RootStore>(certificate_->pem)) {
     if (!server_.is_valid()) throw std::runtime_error("cannot create test server");
     server_.set_tcp_nodelay(true);
   }
@@ -82,6 +134,7 @@ class LoopbackHttps {
   }
 
   httplib::Server& server() { return server_; }
+  const std::shared_ptr<const TestCertificate>& certificate() const { return certificate_; }
 
   void start() {
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -95,10 +148,107 @@ class LoopbackHttps {
     return "https://" + host + ":" + std::to_string(port_);
   }
 
+  // Options of an exchange that trusts this server's certificate alone and may be redirected back
+  // to it.
+  PortalOptions options() const {
+    PortalOptions options{roots_};
+    options.redirect_address_allowed = public_with_loopback_ports({port_});
+    return options;
+  }
+
  private:
+  std::shared_ptr<const TestCertificate> certificate_;
   httplib::SSLServer server_;
+  std::shared_ptr<const RootStore> roots_;
   std::thread thread_;
   int port_ = 0;
 };
+
+// A TCP listener on a loopback address and a free port that counts the connections made to it and
+// hands each to `serve` (which closes it), or closes it at once.
+class LoopbackListener {
+ public:
+  explicit LoopbackListener(const std::string& address = "127.0.0.1", std::function<void(int)> serve = {})
+      : serve_(std::move(serve)) {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (address.find(':') != std::string::npos) {
+      auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
+      v6.sin6_family = AF_INET6;
+      inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr);
+      length = sizeof v6;
+    } else {
+      auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
+      v4.sin_family = AF_INET;
+      inet_pton(AF_INET, address.c_str(), &v4.sin_addr);
+      length = sizeof v4;
+    }
+    fd_ = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+      if (fd_ >= 0) close(fd_);
+      throw std::runtime_error("cannot listen on " + address);
+    }
+    port_ = port_of(reinterpret_cast<const sockaddr&>(storage));
+    thread_ = std::thread([this] { accept_loop(); });
+  }
+  ~LoopbackListener() {
+    stopping_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  int port() const { return port_; }
+  int connections() const { return connections_; }
+
+ private:
+  void accept_loop() {
+    while (!stopping_) {
+      pollfd wait{fd_, POLLIN, 0};
+      if (poll(&wait, 1, 20) <= 0) continue;
+      const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      ++connections_;
+      if (serve_) serve_(connection);
+      else close(connection);
+    }
+  }
+
+  std::function<void(int)> serve_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<int> connections_{0};
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// For a LoopbackListener: answers the first request of each connection over TLS with `answer`,
+// byte for byte as given, then closes the connection.
+inline std::function<void(int)> tls_answer(const TestCertificate& certificate, std::string answer) {
+  // A client that has gone already must not end the test process with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+  if (!context || SSL_CTX_use_certificate(context.get(), certificate.cert.get()) != 1 ||
+      SSL_CTX_use_PrivateKey(context.get(), certificate.key.get()) != 1)
+    throw std::runtime_error("cannot make TLS context");
+  return [context, answer = std::move(answer)](int connection) {
+    std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(tls.get(), connection);
+    if (SSL_accept(tls.get()) == 1) {
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const int n = SSL_read(tls.get(), buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      SSL_write(tls.get(), answer.data(), static_cast<int>(answer.size()));
+      SSL_shutdown(tls.get());
+    }
+    close(connection);
+  };
+}
 
 }  // namespace quarn::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <mutex>
 
 #include "loopback_https.hpp"
@@ -10,14 +11,32 @@
 namespace quarn {
 namespace {
 
+using testing::base64_decode;
 using testing::LoopbackHttps;
+using testing::LoopbackListener;
 using testing::TestCertificate;
+
+// The query value of a redirect target.
+std::string query_escaped(std::string_view text) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_') {
+      out += c;
+    } else {
+      out += '%';
+      out += HEX[byte >> 4];
+      out += HEX[byte & 15];
+    }
+  }
+  return out;
+}
 
 class PortalRequest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    certificate_ = new TestCertificate();
-    server_ = new LoopbackHttps(*certificate_);
+    server_ = std::make_unique<LoopbackHttps>();
     auto& s = server_->server();
 
     // Echoes method, body and the request headers (name spelling kept) as text lines.
@@ -71,12 +90,25 @@ class PortalRequest : public ::testing::Test {
       res.set_redirect("/echo", 307);
       res.set_content("temporary", "text/plain");
     });
+    s.Get("/to", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(req.get_param_value("url"), 302);
+    });
+    // One byte every 100 ms for ten seconds: never stalled for as long as a second.
+    s.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= 100) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return sink.write("x", 1);
+      });
+    });
     server_->start();
   }
 
   static void TearDownTestSuite() {
-    delete server_;
-    delete certificate_;
+    server_.reset();
   }
 
   // One more byte than the limit, made once.
@@ -95,7 +127,7 @@ class PortalRequest : public ::testing::Test {
                                std::optional<std::string> body = std::nullopt,
                                std::optional<PortalHeaders> headers = std::nullopt) {
     return portal_request(method, server_->origin() + path, std::move(body), std::move(headers),
-                          PortalOptions{certificate_->pem});
+                          server_->options());
   }
 
   static PortalResult ok(const PortalOutcome& outcome) {
@@ -103,26 +135,24 @@ class PortalRequest : public ::testing::Test {
     return std::holds_alternative<PortalResult>(outcome) ? std::get<PortalResult>(outcome) : PortalResult{};
   }
 
-  static std::string decoded(const PortalResult& result) {
-    std::string out(result.body.size(), '\0');
-    if (result.body.empty()) return {};
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(result.body.data()),
-                            static_cast<int>(result.body.size()));
-    if (n < 0) return "<bad base64>";
-    std::size_t pad = 0;
-    if (result.body.ends_with("==")) pad = 2;
-    else if (result.body.ends_with("=")) pad = 1;
-    out.resize(static_cast<std::size_t>(n) - pad);
-    return out;
+  static std::string decoded(const PortalResult& result) { return base64_decode(result.body); }
+
+  // An exchange with a loopback server that answers with exactly these bytes.
+  static PortalOutcome raw_answer(std::string answer) {
+    LoopbackListener portal("127.0.0.1", testing::tls_answer(*server_->certificate(), std::move(answer)));
+    return portal_request("GET", "https://127.0.0.1:" + std::to_string(portal.port()) + "/", std::nullopt,
+                          std::nullopt, server_->options());
   }
 
-  static TestCertificate* certificate_;
-  static LoopbackHttps* server_;
+  static std::string error_of(const PortalOutcome& outcome) {
+    if (std::holds_alternative<std::string>(outcome)) return std::get<std::string>(outcome);
+    ADD_FAILURE() << "exchange answered with status " << std::get<PortalResult>(outcome).status;
+    return {};
+  }
+
+  static inline std::unique_ptr<LoopbackHttps> server_;
 };
 
-TestCertificate* PortalRequest::certificate_ = nullptr;
-LoopbackHttps* PortalRequest::server_ = nullptr;
 
 TEST(Base64, StandardAlphabetWithPadding) {
   EXPECT_EQ(base64_encode(""), "");
@@ -256,7 +286,7 @@ TEST_F(PortalRequest, UnsafeMethodAndHeadersAreRefusedBeforeSending) {
 }
 
 TEST_F(PortalRequest, APortalThatStopsSendingEndsTheExchange) {
-  PortalOptions options{certificate_->pem};
+  PortalOptions options = server_->options();
   options.stall_seconds = 1;
   const auto outcome = portal_request("GET", server_->origin() + "/stall", std::nullopt, std::nullopt, options);
   ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
@@ -267,10 +297,117 @@ TEST_F(PortalRequest, APortalThatStopsSendingEndsTheExchange) {
 TEST_F(PortalRequest, UntrustedCertificateFailsTheExchange) {
   const TestCertificate other;
   const auto outcome = portal_request("GET", server_->origin() + "/echo", std::nullopt, std::nullopt,
-                                      PortalOptions{other.pem});
+                                      PortalOptions{std::make_shared<RootStore>(other.pem)});
   ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
   EXPECT_EQ(std::get<std::string>(outcome).rfind(server_->origin() + "/echo: error sending request: ", 0), 0u)
       << std::get<std::string>(outcome);
+}
+
+TEST_F(PortalRequest, TheDeadlineEndsATricklingExchange) {
+  PortalOptions options = server_->options();
+  options.deadline_seconds = 1;
+  const std::string error = error_of(portal_request("GET", server_->origin() + "/trickle", std::nullopt,
+                                                    std::nullopt, options));
+  EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+}
+
+TEST_F(PortalRequest, TrailersAfterAChunkedBodyAreNotHeaders) {
+  const auto result = ok(raw_answer("HTTP/1.1 200 OK\r\n"
+                                    "Content-Type: text/plain\r\n"
+                                    "Transfer-Encoding: chunked\r\n"
+                                    "Trailer: X-Checksum\r\n"
+                                    "\r\n"
+                                    "5\r\nhello\r\n"
+                                    "0\r\n"
+                                    "X-Checksum: abc\r\n"
+                                    "Content-Type: text/html\r\n"
+                                    "\r\n"));
+  EXPECT_EQ(decoded(result), "hello");
+  EXPECT_EQ(result.headers.at("trailer"), "X-Checksum");
+  EXPECT_EQ(result.headers.at("content-type"), "text/plain");
+  EXPECT_EQ(result.headers.count("x-checksum"), 0u);
+}
+
+TEST_F(PortalRequest, HeaderNamesThatAreNoTokensAreLeftOut) {
+  const auto result = ok(raw_answer("HTTP/1.1 200 OK\r\n"
+                                    "\xff\xfe: bytes\r\n"
+                                    "X Spaced: blank\r\n"
+                                    "X-Fine: yes\r\n"
+                                    "Content-Length: 2\r\n"
+                                    "\r\n"
+                                    "ok"));
+  EXPECT_EQ(result.headers, (std::unordered_map<std::string, std::string>{{"x-fine", "yes"}, {"content-length", "2"}}));
+  EXPECT_EQ(decoded(result), "ok");
+}
+
+// The targets listen on loopback; nothing may connect to them, and no request leaves the machine.
+TEST_F(PortalRequest, RedirectsToPlainHttpOrLocalAddressesAreRefusedWithoutConnecting) {
+  LoopbackListener v4("127.0.0.1");
+  LoopbackListener v6("::1");
+  PortalOptions plain_only = server_->options();
+  // Even where the address would pass, plain http does not.
+  plain_only.redirect_address_allowed = testing::public_with_loopback_ports({server_->port(), v4.port()});
+  // Back to the portal's own loopback address: the connection of the first request is not reused
+  // to skip the check.
+  PortalOptions public_only = server_->options();
+  public_only.redirect_address_allowed = is_public_address;
+  const std::string p4 = std::to_string(v4.port()), p6 = std::to_string(v6.port());
+  struct Case {
+    std::string location;
+    PortalOptions options;
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + p4 + "/x", plain_only, "not an https address"},
+      {"https://localhost:" + p4 + "/x", server_->options(), "local or private address refused"},
+      {"https://127.0.0.1:" + p4 + "/x", server_->options(), "local or private address refused"},
+      {"https://[::1]:" + p6 + "/x", server_->options(), "local or private address refused"},
+      {server_->origin() + "/echo", public_only, "local or private address refused"},
+  };
+  for (const auto& c : cases) {
+    const std::string from = server_->origin() + "/to?url=" + query_escaped(c.location);
+    const std::string error = error_of(portal_request("GET", from, std::nullopt, std::nullopt, c.options));
+    EXPECT_EQ(error, from + ": error following redirect: " + c.kind + ": " + c.location);
+  }
+  EXPECT_EQ(v4.connections(), 0);
+  EXPECT_EQ(v6.connections(), 0);
+}
+
+TEST_F(PortalRequest, ARedirectToAnotherPublicHttpsHostIsFollowed) {
+  LoopbackHttps elsewhere(server_->certificate());
+  elsewhere.server().Get("/landing", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("elsewhere, asked for " + req.get_header_value("Host"), "text/plain");
+  });
+  elsewhere.start();
+  PortalOptions options = server_->options();
+  options.redirect_address_allowed = testing::public_with_loopback_ports({elsewhere.port()});
+  const std::string location = elsewhere.origin("localhost") + "/landing";
+  const auto result = ok(portal_request("GET", server_->origin() + "/to?url=" + query_escaped(location),
+                                        std::nullopt, std::nullopt, options));
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(decoded(result), "elsewhere, asked for localhost:" + std::to_string(elsewhere.port()));
+}
+
+// The parsed roots are shared by every exchange; sharing must not weaken a later verification.
+TEST_F(PortalRequest, EachExchangeInARowVerifiesTheServerAgainstItsRoots) {
+  PortalOptions compiled = server_->options();
+  compiled.roots = nullptr;  // the compiled-in set, which the loopback certificate chains to none of
+  LoopbackHttps stranger;
+  stranger.server().Get("/echo", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+  stranger.start();
+  for (int round = 0; round < 2; ++round) {
+    const std::string own = server_->origin() + "/echo";
+    EXPECT_EQ(error_of(portal_request("GET", own, std::nullopt, std::nullopt, compiled))
+                  .rfind(own + ": error sending request: SSL certificate problem", 0),
+              0u)
+        << round;
+    EXPECT_EQ(ok(request("GET", "/echo")).status, 200) << round;
+    const std::string foreign = stranger.origin() + "/echo";
+    EXPECT_EQ(error_of(portal_request("GET", foreign, std::nullopt, std::nullopt, server_->options()))
+                  .rfind(foreign + ": error sending request: SSL certificate problem", 0),
+              0u)
+        << round;
+  }
 }
 
 }  // namespace

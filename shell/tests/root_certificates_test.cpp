@@ -1,6 +1,7 @@
 #include "app/root_certificates.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 
 #include <string>
 
@@ -18,4 +19,21 @@ TEST(RootCertificates, TheWholePemRootSetIsCompiledIn) {
   for (auto at = pem.find("BEGIN CERTIFICATE"); at != std::string::npos; at = pem.find("BEGIN CERTIFICATE", at + 1))
     ++count;
   EXPECT_GT(count, 50u);
+}
+
+// Parsed once for the process, and every certificate of the text taken.
+TEST(RootCertificates, TheCompiledSetIsParsedOnceIntoOneStore) {
+  const std::string pem(quarn::compiled_root_certificates());
+  std::size_t count = 0;
+  for (auto at = pem.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+       at = pem.find("-----BEGIN CERTIFICATE-----", at + 1))
+    ++count;
+  const auto& store = quarn::compiled_root_store();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->size(), count);
+  EXPECT_EQ(quarn::compiled_root_store().get(), store.get());
+  // Reading to the end of the text leaves no error behind for the thread's next TLS call.
+  EXPECT_EQ(ERR_peek_error(), 0u);
+  EXPECT_EQ(quarn::RootStore("no certificate here").size(), 0u);
+  EXPECT_EQ(ERR_peek_error(), 0u);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -40,6 +41,40 @@ TEST(TaskRuntime, BlockingJobsRunSideBySide) {
   }
   EXPECT_EQ(finished, 2 * jobs);
   EXPECT_EQ(timed_out, 0);
+}
+
+// Beyond the limit, jobs wait in line until a running one ends; none is refused or lost.
+TEST(TaskRuntime, BlockingJobsBeyondTheLimitWaitForAThread) {
+  constexpr int limit = 2, jobs = 5;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0, most = 0, finished = 0;
+  bool release = false;
+  {
+    TaskRuntime runtime(1, limit);
+    for (int i = 0; i < jobs; ++i)
+      runtime.spawn_blocking(
+          [&] {
+            std::unique_lock lock(mutex);
+            most = std::max(most, ++running);
+            changed.notify_all();
+            changed.wait_for(lock, 10s, [&] { return release; });
+            --running;
+            ++finished;
+            changed.notify_all();
+          },
+          [](std::string) { ADD_FAILURE() << "cancelled"; });
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, 10s, [&] { return running == limit; });
+    // Give a wrongly started third thread the time to show up.
+    changed.wait_for(lock, 200ms, [&] { return running > limit; });
+    EXPECT_EQ(running, limit);
+    release = true;
+    changed.notify_all();
+    changed.wait_for(lock, 20s, [&] { return finished == jobs; });
+  }
+  EXPECT_EQ(finished, jobs);
+  EXPECT_EQ(most, limit);
 }
 
 }  // namespace

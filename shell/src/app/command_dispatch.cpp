@@ -79,12 +79,28 @@ std::variant<FetchArgs, std::string> read_args(const CommandCall& call) {
 }  // namespace
 
 std::string portal_response_json(const PortalResult& result) {
-  nlohmann::ordered_json answer;
-  answer["status"] = result.status;
-  answer["headers"] = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : result.headers) answer["headers"][name] = value;
-  answer["body"] = result.body;
-  return answer.dump();
+  // Written around the body by hand: a JSON value of it would copy the body twice more and check
+  // every byte, although base64 text never needs an escape. The size is a hint (escapes in header
+  // values may need a little more), so the body is copied once.
+  std::size_t size = 48 + result.body.size();
+  for (const auto& [name, value] : result.headers) size += name.size() + value.size() + 8;
+  std::string out;
+  out.reserve(size);
+  out += "{\"status\":";
+  out += std::to_string(result.status);
+  out += ",\"headers\":{";
+  bool first = true;
+  for (const auto& [name, value] : result.headers) {
+    if (!first) out += ',';
+    first = false;
+    out += nlohmann::json(name).dump();
+    out += ':';
+    out += nlohmann::json(value).dump();
+  }
+  out += "},\"body\":\"";
+  out += result.body;
+  out += "\"}";
+  return out;
 }
 
 bool dispatch_command(CommandCall& call, TaskExecutor& executor) {
@@ -116,10 +132,13 @@ void fz_fetch(CommandCall call, TaskExecutor& executor, const PortalSettings& se
       [reply, fetch = std::move(fetch), options = settings.options]() mutable {
         PortalOutcome outcome = portal_request(std::move(fetch.method), std::move(fetch.url),
                                                std::move(fetch.body), std::move(fetch.headers), options);
-        if (auto* result = std::get_if<PortalResult>(&outcome))
-          reply->resolve(portal_response_json(*result));
-        else
+        if (auto* result = std::get_if<PortalResult>(&outcome)) {
+          std::string answer = portal_response_json(*result);
+          outcome = std::string();  // the base64 text is not kept beside its copy in the answer
+          reply->resolve(std::move(answer));
+        } else {
           reply->reject(std::move(std::get<std::string>(outcome)));
+        }
       },
       [reply](std::string reason) { reply->reject(std::move(reason)); });
 }

@@ -2,14 +2,15 @@
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_set>
-
-#include "app/root_certificates.hpp"
 
 namespace quarn {
 namespace {
@@ -103,24 +104,31 @@ bool is_visible_ascii_or_tab(std::string_view value) {
 
 // What one request/response pair of the exchange collected.
 struct Hop {
-  CURL* handle = nullptr;
-  std::vector<std::string> header_lines;  // header lines of the last response head, raw
+  std::vector<std::string> header_lines;  // header lines of the final response head, raw
+  bool interim = false;                   // the head being read is a 1xx answer
   bool head_complete = false;
   std::string body;
   bool limit_reached = false;
   bool out_of_memory = false;
+  // Set for a redirect: the addresses its connections may go to, and whether one was refused.
+  const std::function<bool(const sockaddr&)>* address_allowed = nullptr;
+  bool refused_address = false;
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* hop = static_cast<Hop*>(user);
   const std::string_view line(data, size * count);
+  // Once the final head is complete, what libcurl still reports are the trailers after a chunked
+  // body: they are not response headers.
+  if (hop->head_complete) return size * count;
   try {
     if (line.substr(0, 5) == "HTTP/") {
-      // A new response head (after an interim 1xx answer, for instance) replaces the earlier one.
+      // A new response head (after an interim 1xx answer) replaces the earlier one.
       hop->header_lines.clear();
-      hop->head_complete = false;
+      const auto blank = line.find(' ');
+      hop->interim = blank != std::string_view::npos && line.substr(blank + 1, 1) == "1";
     } else if (line == "\r\n" || line == "\n") {
-      hop->head_complete = true;
+      hop->head_complete = !hop->interim;
     } else {
       hop->header_lines.emplace_back(line);
     }
@@ -137,13 +145,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   const size_t room = PORTAL_BODY_LIMIT - hop->body.size();
   const size_t take = std::min(room, length);
   try {
-    if (hop->body.capacity() < 2 * CURL_MAX_WRITE_SIZE) {
-      // An announced length saves the copies of growing step by step; it is only a hint.
-      curl_off_t announced = -1;
-      curl_easy_getinfo(hop->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-      if (announced > 0)
-        hop->body.reserve(std::min(static_cast<size_t>(announced), PORTAL_BODY_LIMIT));
-    }
+    // The buffer grows with what arrives; a length the server announces reserves nothing.
     hop->body.append(data, take);
   } catch (const std::bad_alloc&) {
     hop->out_of_memory = true;
@@ -157,13 +159,37 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// Every connection of a redirect: the address is checked before a socket exists, so a refused
+// address is never contacted, whatever name led to it.
+curl_socket_t open_checked_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* hop = static_cast<Hop*>(user);
+  sockaddr_storage storage{};
+  std::memcpy(&storage, &address->addr, std::min<size_t>(address->addrlen, sizeof storage));
+  if (!(*hop->address_allowed)(reinterpret_cast<const sockaddr&>(storage))) {
+    hop->refused_address = true;
+    return CURL_SOCKET_BAD;
+  }
+  return socket(address->family, address->socktype, address->protocol);
+}
+
+// libcurl sets flags on the TLS context's own certificate store after this call, so the shared
+// roots go in as the store that only checks the server's chain, which libcurl leaves alone. The
+// context takes a reference of its own.
+CURLcode use_root_store(CURL*, void* ssl_ctx, void* store) {
+  if (SSL_CTX_set1_verify_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store)) != 1)
+    return CURLE_OUT_OF_MEMORY;
+  return CURLE_OK;
+}
+
 std::unordered_map<std::string, std::string> response_header_map(const std::vector<std::string>& lines) {
   std::unordered_map<std::string, std::string> map;
   std::unordered_set<std::string> seen;
   for (const auto& raw : lines) {
     std::string_view line(raw);
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) continue;
+    // A name that is no HTTP token (blanks, bytes beyond ASCII) is no header of the answer: its
+    // bytes could not even be written as JSON text.
+    if (colon == std::string_view::npos || !is_token(line.substr(0, colon))) continue;
     std::string name = lower(line.substr(0, colon));
     // Only the first line of a name counts, whether or not its value passes.
     if (!seen.insert(name).second) continue;
@@ -230,16 +256,17 @@ PortalOutcome portal_request(std::string method, std::string url, std::optional<
       return "invalid URL " + url + ": " + curl_url_strerror(rc);
   }
 
-  const std::string_view roots =
-      options.root_certificates.empty() ? compiled_root_certificates() : options.root_certificates;
+  const std::shared_ptr<const RootStore> roots = options.roots ? options.roots : compiled_root_store();
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(std::min(options.deadline_seconds, PORTAL_DEADLINE_SECONDS));
 
   CurlEasy easy(curl_easy_init());
   if (!easy) return std::string("out of memory");
 
   int followed = 0;
+  std::string redirected_from;
   for (;;) {
     Hop hop;
-    hop.handle = easy.get();
     char error[CURL_ERROR_SIZE] = {};
     CURL* h = easy.get();
     curl_easy_reset(h);
@@ -263,7 +290,7 @@ PortalOutcome portal_request(std::string method, std::string url, std::optional<
     if (has_range && !has_accept_encoding) headers_ok = headers_ok && add_header("Accept-Encoding:");
     if (!headers_ok) return std::string("out of memory");
 
-    curl_blob ca{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -272,11 +299,13 @@ PortalOutcome portal_request(std::string method, std::string url, std::optional<
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.stall_seconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(left.count())));
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, use_root_store);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, roots->store());
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent().c_str());
@@ -286,6 +315,14 @@ PortalOutcome portal_request(std::string method, std::string url, std::optional<
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop);
+    if (followed > 0) {
+      // A redirect opens connections of its own, so that none kept from an earlier hop skips the
+      // address check.
+      hop.address_allowed = &options.redirect_address_allowed;
+      curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+      curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_checked_socket);
+      curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &hop);
+    }
 
     if (lower(method) == "head") {
       // No body follows a HEAD answer (waiting for one would stall); the request line keeps the
@@ -304,6 +341,8 @@ PortalOutcome portal_request(std::string method, std::string url, std::optional<
     const CURLcode code = curl_easy_perform(h);
     if (hop.out_of_memory) return std::string("memory allocation failed");
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && hop.limit_reached)) {
+      if (hop.refused_address && code == CURLE_COULDNT_CONNECT)
+        return redirected_from + ": error following redirect: local or private address refused: " + url;
       if (hop.head_complete) return curl_message(code, error);  // the body could not be read
       return url + ": error sending request: " + curl_message(code, error);
     }
@@ -339,7 +378,11 @@ PortalOutcome portal_request(std::string method, std::string url, std::optional<
       return result;
     }
 
+    if (!lower(location).starts_with("https://"))
+      return url + ": error following redirect: not an https address: " + location;
+
     // The next request carries no body and none of the length, cookie or credential headers.
+    redirected_from = std::move(url);
     url = location;
     body.reset();
     std::erase_if(forwarded, [](const auto& header) {

@@ -10,7 +10,8 @@ namespace {
 constexpr auto BLOCKING_KEEP_ALIVE = std::chrono::seconds(10);
 }  // namespace
 
-TaskRuntime::TaskRuntime(unsigned workers) {
+TaskRuntime::TaskRuntime(unsigned workers, std::size_t max_blocking_jobs)
+    : max_blocking_threads_(std::max<std::size_t>(1, max_blocking_jobs)) {
   if (workers == 0) workers = std::max(2u, std::thread::hardware_concurrency());
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
 }
@@ -52,8 +53,9 @@ void TaskRuntime::spawn_blocking(std::function<void()> job, std::function<void(s
     return;
   }
   blocking_.push_back(BlockingJob{id, std::move(job), std::move(cancelled)});
-  // Every queued job needs a thread of its own: take an idle one or start another.
-  if (blocking_.size() <= idle_blocking_threads_) {
+  // Every queued job needs a thread of its own: take an idle one or start another; at the limit the
+  // job waits for the next thread that finishes its own.
+  if (blocking_.size() <= idle_blocking_threads_ || blocking_threads_ >= max_blocking_threads_) {
     lock.unlock();
     blocking_wake_.notify_one();
     return;

@@ -7,6 +7,7 @@ import { $ } from './dom.js';
 import { ICON } from './icons.js';
 import { page, WK, setPage, setWK } from './view-state.js';
 import { drawn, forgetKept, keepShown, showKept, watchChanges } from './keep.js';
+import { syncFigures } from './figrefs.js';
 
 export { page, WK, cur, setPage, setWK, setCur } from './view-state.js';
 
@@ -41,6 +42,7 @@ export function render() {
     (VIEWS[page] || emptyView)();
     drawn(page);
   }
+  syncFigures();
 }
 
 // Called after changes (a restored backup, the end of a workout): every page is drawn anew.
@@ -57,8 +59,10 @@ function show(p) {
   setPage(p);
   setWK(null);
   storeSet(PAGE_KEY, p);
-  if (S.profile && v && showKept(p, v)) nav();
-  else render();
+  if (S.profile && v && showKept(p, v)) {
+    nav();
+    syncFigures();
+  } else render();
   if (v) v.scrollTop = 0;
 }
 

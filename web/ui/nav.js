@@ -78,7 +78,7 @@ export function nav() {
   const side = $('#side');
   const tabs = $('#mtabs');
   const intact = bars && bars.dis === dis && bars.side === side && bars.tabs === tabs &&
-    bars.buttons.every((b) => b.isConnected) && bars.info.isConnected;
+    bars.marks.every(([b]) => b.isConnected) && bars.info.isConnected;
   if (intact) {
     for (const [b, id, cls] of bars.marks) {
       const c = navClass(id, cls);
@@ -100,9 +100,8 @@ export function nav() {
     const sideButtons = [...side.querySelectorAll(':scope > [data-go]')];
     const tabButtons = [...tabs.querySelectorAll(':scope > [data-go]')];
     bars = {
-      dis, side, tabs, buttons: [...sideButtons, ...tabButtons],
+      dis, side, tabs, info: side.querySelector(':scope > .sideinfo'), infoHTML: info,
       marks: [...sideButtons.map((b, i) => [b, PAGES[i][0], 'nav']), ...tabButtons.map((b, i) => [b, PAGES[i][0], ''])],
-      info: side.querySelector(':scope > .sideinfo'), infoHTML: info,
     };
   }
   const label = PAGES.find(([id]) => id === page)?.[1] ?? '';

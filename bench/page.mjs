@@ -9,10 +9,12 @@
 //     generated three-year one.
 //   - save() after one small change (one more glass of water today, stored through setDay): save is
 //     not reachable from the shipped page, so the model modules are bundled and run in the page's own
-//     engine and storage beside it; the stored document is put back afterwards.
-//   - --soak [minutes]: switches through all pages and logs and removes a food entry, for ten minutes
-//     by default, and prints the proportional memory (PSS, smaps_rollup) of the application process
-//     and all its descendants (the WebKit web and network processes) after load and every minute.
+//     engine and storage beside it; the stored document is put back afterwards. WebKit's clock has a
+//     resolution of 1 ms, so each figure is the mean of a batch of ten changes.
+//   - --soak [minutes]: rounds through all pages, with a food logged and removed again every fifth
+//     round, for ten minutes by default; prints the proportional memory (PSS, smaps_rollup) of the
+//     application process and all its descendants (the WebKit web and network processes) after load
+//     and every minute.
 //   - --baseline EXE: measures another build of the executable beside this one, alternating blocks
 //     of switches between the two, so that both see the same load of a shared machine.
 //   - --chromium: the earlier headless Chromium figures (go + render, script only), for reference.
@@ -102,13 +104,17 @@ const SAVE_BLOCK = (model) => `
   const k = M.todayKey();
   const out = [];
   try {
+    const BATCH = 10;
     for (let i = 0; i < warm + runs; i++) {
-      const rec = M.dayData(k);
-      rec.water = (Number(rec.water) || 0) % 20 + 1;
-      const t0 = performance.now();
-      M.setDay(k, rec);
-      const t1 = performance.now();
-      if (i >= warm) out.push(t1 - t0);
+      let spent = 0;
+      for (let j = 0; j < BATCH; j++) {
+        const rec = M.dayData(k);
+        rec.water = (Number(rec.water) || 0) % 20 + 1;
+        const t0 = performance.now();
+        M.setDay(k, rec);
+        spent += performance.now() - t0;
+      }
+      if (i >= warm) out.push(spent / BATCH);
     }
   } finally {
     localStorage.setItem(M.STORE, before);
@@ -186,21 +192,23 @@ function treePss(root) {
   return { kib: parts.reduce((s, p) => s + p.kib, 0), parts };
 }
 
-// One user's round through the app: every page, a food logged on the nutrition page from its table
-// and removed again on the Today page, so the document keeps its size.
+// A user's session: rounds through every page of the side bar; every fifth round also logs a food
+// from the nutrition page's table and removes it again on the Today page (the document keeps its
+// size). Each step waits for a frame and a short pause, as a quick user would.
 const SOAK_BLOCK = `
-  const [seconds] = args;
+  const [seconds, LOG_EVERY] = args;
   const end = performance.now() + seconds * 1000;
   const pause = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 40)));
   const go = (p) => document.querySelector('#side [data-go="' + p + '"]').click();
   let rounds = 0;
   let logged = 0;
   while (performance.now() < end) {
+    const log = rounds % LOG_EVERY === 0;
     go('essen');
     await pause();
     const rows = document.querySelectorAll('#ftb tr[data-ix]');
-    if (rows.length) {
-      rows[rounds % rows.length].click();
+    if (log && rows.length) {
+      rows[(rounds / LOG_EVERY) % rows.length].click();
       await pause();
       const ok = document.getElementById('dok');
       if (ok) { ok.click(); logged++; }
@@ -212,8 +220,10 @@ const SOAK_BLOCK = `
     }
     // The entry just logged is the last of its meal today; its remove button is the last one.
     const dels = document.querySelectorAll('#view [data-item]');
-    if (dels.length && logged) dels[dels.length - 1].click();
-    await pause();
+    if (log && logged && dels.length) {
+      dels[dels.length - 1].click();
+      await pause();
+    }
     rounds++;
   }
   return { rounds, logged };`;
@@ -224,17 +234,19 @@ async function soak(x, exe, minutes, label) {
   try {
     await sleep(2000);
     const first = treePss(app.pid);
-    console.log(`soak (${label}): ${minutes} min of page switches and food entries, three-year document; ` +
-      `PSS of the process tree in MiB`);
+    console.log(`soak (${label}): ${minutes} min of rounds through all pages, a food logged and removed every fifth round, ` +
+      'three-year document; PSS of the process tree in MiB (after load: the document loaded and every page shown twice)');
     console.log(`  after load  ${mib(first.kib).padStart(5)}   (${first.parts.map((p) => `${p.comm} ${mib(p.kib)}`).join(', ')})`);
     let last = first;
     let rounds = 0;
+    let logged = 0;
     for (let m = 1; m <= minutes; m++) {
-      const r = await runIn(app, SOAK_BLOCK, [60]);
+      const r = await runIn(app, SOAK_BLOCK, [60, 5]);
       rounds += r.rounds;
+      logged += r.logged;
       last = treePss(app.pid);
       console.log(`  minute ${String(m).padStart(2)}   ${mib(last.kib).padStart(5)}   ratio ${(last.kib / first.kib).toFixed(2)}   ` +
-        `(${rounds} rounds; ${last.parts.map((p) => `${p.comm} ${mib(p.kib)}`).join(', ')})`);
+        `(${rounds} rounds, ${logged} foods logged; ${last.parts.map((p) => `${p.comm} ${mib(p.kib)}`).join(', ')})`);
     }
     console.log(`  end / after load: ${(last.kib / first.kib).toFixed(2)} (target at most 1.10)`);
   } finally {

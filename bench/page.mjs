@@ -302,30 +302,30 @@ async function webkit(o) {
   }
 }
 
-// The earlier reference figures: headless Chromium, the synchronous script of a switch only.
+// Reference figures: headless Chromium, the synchronous script of a side-bar switch only (go and
+// the redraw), switching in side-bar order like the WebKitGTK figures.
 async function chromium(runs) {
   const { serveDir, launchBrowser, openApp } = await import('../e2e/lib/browser.mjs');
   const server = await serveDir();
   const browser = await launchBrowser();
   try {
-    console.log('\nheadless Chromium (reference): page switch, script only (go + render), median ms');
+    console.log('\nheadless Chromium (reference): page switch in side-bar order, script only (go and the redraw), median ms');
     console.log('page             empty doc   three-year doc');
     const r = {};
     for (const [name, doc] of Object.entries({ empty: emptyDoc(), big: bigDoc() })) {
       const { context, page, errors } = await openApp(browser, server, { storage: { 'quarnfit.v2': JSON.stringify(doc) } });
-      r[name] = {};
-      for (const id of PAGES) {
-        r[name][id] = await page.evaluate(({ id, runs }) => {
-          const btn = () => document.querySelector(`#side [data-go="${id}"]`);
-          const out = [];
-          for (let i = 0; i < 5 + runs; i++) {
+      r[name] = await page.evaluate(({ pages, runs }) => {
+        const out = Object.fromEntries(pages.map((p) => [p, []]));
+        for (let i = 0; i < 2 + runs; i++) {
+          for (const p of pages) {
+            const btn = document.querySelector(`#side [data-go="${p}"]`);
             const t0 = performance.now();
-            btn().click();
-            if (i >= 5) out.push(performance.now() - t0);
+            btn.click();
+            if (i >= 2) out[p].push(performance.now() - t0);
           }
-          return out;
-        }, { id, runs });
-      }
+        }
+        return out;
+      }, { pages: PAGES, runs });
       await context.close();
       if (errors.length) throw new Error('page errors: ' + errors.map(String).join('; '));
     }

@@ -35,7 +35,7 @@ const DRAW = {
 
 export const ICON = Object.fromEntries(Object.entries(DRAW).map(([name, inner]) => [name, SVG(inner)]));
 
-// Long lists (a table row, a diary entry) refer to one hidden definition of their icon instead of
+// Long lists (the rows of the food table) refer to one hidden definition of their icon instead of
 // carrying a copy of its drawing each: less markup to parse and fewer shapes to lay out. The
 // reference looks the same: the holder's styles reach the drawing through <use>.
 export const iconRef = (name) => `<svg viewBox="0 0 24 24"><use href="#i-${name}"/></svg>`;

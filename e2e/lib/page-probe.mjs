@@ -16,12 +16,14 @@ export const PROBE_LIBRARY = join(BUILD_DIR, 'libquarn-page-probe.so');
 export const APP_PAGE = 'quarn://localhost/quarn-fit/index.html';
 
 export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
-  await waitFor(() => existsSync(socketPath), { timeout, interval: 5, what: 'the page probe socket' });
-  const socket = connect(socketPath);
-  await new Promise((ok, fail) => {
-    socket.once('connect', ok);
-    socket.once('error', fail);
-  });
+  // The socket file appears when it is bound, a moment before it listens; until then a connection
+  // is refused.
+  const socket = await waitFor(() => new Promise((ok, fail) => {
+    if (!existsSync(socketPath)) return ok(null);
+    const s = connect(socketPath);
+    s.once('connect', () => ok(s));
+    s.once('error', (e) => (e.code === 'ECONNREFUSED' ? ok(null) : fail(e)));
+  }), { timeout, interval: 5, what: 'the page probe socket' });
   const events = [];
   const pending = new Map();
   const eventWaiters = new Set();

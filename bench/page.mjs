@@ -1,107 +1,345 @@
-// Benchmark of the page's redraw and save in headless Chromium: the median time of one page
-// switch (the click handler runs go(), which stores the page id and calls render() synchronously)
-// for each page, with an empty document and a generated three-year one, and the median time of
-// save(). Prints a table; asserts nothing.
+// Benchmark of the page in the engine of the shipped window: the real executable (build/quarn-fit)
+// under Xvfb with the page probe preloaded, WebKitGTK.
 //
-// Usage: node bench/page.mjs [runs]   (needs the built page: scripts/build or node web/build.mjs)
-import { serveDir, launchBrowser, openApp } from '../e2e/lib/browser.mjs';
-import { serveHarness } from '../e2e/lib/app-harness.mjs';
+//   - Page switches: a click on a side-bar button, timed from just before the click until style and
+//     layout of the new view are done (the probe reads the view's scroll height and the position of
+//     its last element, which makes WebKit finish both), with a frame between switches so that every
+//     switch starts from a painted page. Pages are visited in side-bar order, so each page is switched
+//     to from the one before it. Median and 95th percentile per page, with an empty document and a
+//     generated three-year one.
+//   - save() after one small change (one more glass of water today, stored through setDay): save is
+//     not reachable from the shipped page, so the model modules are bundled and run in the page's own
+//     engine and storage beside it; the stored document is put back afterwards. WebKit's clock has a
+//     resolution of 1 ms, so each figure is the mean of a batch of ten changes.
+//   - --soak [minutes]: rounds through all pages, with a food logged and removed again every fifth
+//     round, for ten minutes by default; prints the proportional memory (PSS, smaps_rollup) of the
+//     application process and all its descendants (the WebKit web and network processes) after load
+//     and every minute.
+//   - --baseline EXE: measures another build of the executable beside this one, alternating blocks
+//     of switches between the two, so that both see the same load of a shared machine.
+//   - --chromium: the earlier headless Chromium figures (go + render, script only), for reference.
+//
+// Usage: node bench/page.mjs [--runs N] [--exe EXE] [--baseline EXE] [--soak [minutes]] [--soak-only] [--chromium]
+// Prints figures and asserts nothing. Needs the built executable and probe (scripts/build).
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { loadavg, cpus } from 'node:os';
+import { build } from 'esbuild';
+import { ROOT, EXE, removeDir, sleep, startDisplay } from '../e2e/lib/desktop.mjs';
+import { launchProbed, loadDocument } from '../e2e/lib/page-probe.mjs';
 import { bigDoc, emptyDoc } from '../e2e/lib/sample-docs.mjs';
 
-const RUNS = Math.max(5, Number(process.argv[2]) || 41);
-const WARM = 5;
 const PAGES = ['heute', 'essen', 'training', 'fortschritt', 'profil'];
-const FRAME_MS = 16;
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-
-// Clicks a side-bar page button inside the page and times the synchronous work of the click.
-async function timeSwitch(page, id, runs) {
-  return page.evaluate(({ id, runs, warm }) => {
-    const btn = () => document.querySelector(`#side [data-go="${id}"]`);
-    const out = [];
-    for (let i = 0; i < warm + runs; i++) {
-      const t0 = performance.now();
-      btn().click();
-      const t1 = performance.now();
-      if (i >= warm) out.push(t1 - t0);
-    }
-    return { times: out, drawn: document.querySelector('#view').innerHTML.length > 0 };
-  }, { id, runs, warm: WARM });
-}
-
-async function measureRenders(browser, server, doc) {
-  const { context, page, errors } = await openApp(browser, server, { storage: { 'quarnfit.v2': JSON.stringify(doc) } });
-  const res = {};
-  for (const id of PAGES) {
-    const { times, drawn } = await timeSwitch(page, id, RUNS);
-    res[id] = { ms: median(times), max: Math.max(...times), drawn };
+function options(argv) {
+  const o = { runs: 40, exe: EXE, baseline: null, soak: 0, soakOnly: false, chromium: false };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const next = () => argv[++i];
+    if (a === '--runs') o.runs = Math.max(10, Number(next()) || 40);
+    else if (a === '--exe') o.exe = next();
+    else if (a === '--baseline') o.baseline = next();
+    else if (a === '--soak' || a === '--soak-only') {
+      o.soak = /^\d+(\.\d+)?$/.test(argv[i + 1] || '') ? Number(next()) : 10;
+      o.soakOnly = a === '--soak-only';
+    } else if (a === '--chromium') o.chromium = true;
+    else if (/^\d+$/.test(a)) o.runs = Math.max(10, Number(a));
+    else throw new Error(`unknown argument ${a}`);
   }
-  await context.close();
-  if (errors.length) throw new Error('page errors: ' + errors.map(String).join('; '));
-  return res;
+  return o;
 }
 
-// save() is not reachable from the shipped page; the test copy of the page hands it out.
-async function measureSave(browser, server, doc) {
-  const { context, page } = await openApp(browser, server, { storage: { 'quarnfit.v2': JSON.stringify(doc) } });
-  const r = await page.evaluate(({ runs, warm }) => {
-    // The timer's resolution is coarse; a fast save is timed in batches.
-    let t0 = performance.now();
-    window.__save();
-    const batch = performance.now() - t0 < 1 ? 200 : 1;
-    const out = [];
-    for (let i = 0; i < warm + runs; i++) {
-      t0 = performance.now();
-      for (let j = 0; j < batch; j++) window.__save();
-      const t1 = performance.now();
-      if (i >= warm) out.push((t1 - t0) / batch);
+const sorted = (xs) => [...xs].sort((a, b) => a - b);
+function quantile(xs, q) {
+  const s = sorted(xs);
+  if (!s.length) return NaN;
+  const at = (s.length - 1) * q;
+  const lo = Math.floor(at);
+  return s[lo] + (s[Math.min(lo + 1, s.length - 1)] - s[lo]) * (at - lo);
+}
+const median = (xs) => quantile(xs, 0.5);
+
+// One block of page switches inside the page: `cycles` rounds through the side bar.
+const SWITCH_BLOCK = `
+  const [pages, cycles] = args;
+  const view = document.getElementById('view');
+  const frame = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+  const out = Object.fromEntries(pages.map((p) => [p, []]));
+  for (let c = 0; c < cycles; c++) {
+    for (const p of pages) {
+      await frame();
+      const btn = document.querySelector('#side [data-go="' + p + '"]');
+      const t0 = performance.now();
+      btn.click();
+      void view.scrollHeight;
+      void view.lastElementChild?.getBoundingClientRect().bottom;
+      out[p].push(performance.now() - t0);
     }
-    return { times: out, bytes: localStorage.getItem('quarnfit.v2').length };
-  }, { runs: RUNS, warm: WARM });
-  await context.close();
-  return { ms: median(r.times), bytes: r.bytes };
+  }
+  return out;`;
+
+const runIn = (app, body, args) => app.probe.run(`const args = ${JSON.stringify(args)};\n${body}`);
+
+// The model modules as one script that defines `QuarnModel` in the page.
+async function modelScript() {
+  const out = await build({
+    stdin: {
+      contents: "export { load, save, S, STORE } from './web/model/state.js';\n" +
+        "export { dayData, setDay } from './web/model/diary.js';\nexport { todayKey } from './web/model/util.js';",
+      resolveDir: ROOT, loader: 'js',
+    },
+    bundle: true, format: 'iife', globalName: 'QuarnModel', write: false, logLevel: 'warning',
+  });
+  return out.outputFiles[0].text;
 }
 
-const f = (x) => x.toFixed(2).padStart(8);
+// Times setDay (one more glass today, then back) in the page's engine; the page's own document and
+// its stored text are left as they were.
+const SAVE_BLOCK = (model) => `
+  ${model}
+  const [runs, warm] = args;
+  const M = QuarnModel;
+  const before = localStorage.getItem(M.STORE);
+  M.load();
+  const k = M.todayKey();
+  const out = [];
+  try {
+    const BATCH = 10;
+    for (let i = 0; i < warm + runs; i++) {
+      let spent = 0;
+      for (let j = 0; j < BATCH; j++) {
+        const rec = M.dayData(k);
+        rec.water = (Number(rec.water) || 0) % 20 + 1;
+        const t0 = performance.now();
+        M.setDay(k, rec);
+        spent += performance.now() - t0;
+      }
+      if (i >= warm) out.push(spent / BATCH);
+    }
+  } finally {
+    localStorage.setItem(M.STORE, before);
+  }
+  return { times: out, bytes: before.length };`;
 
-async function main() {
+async function startApp(x, exe, doc) {
+  const app = await launchProbed(x, { exe });
+  await app.probe.loaded();
+  await app.window();
+  await loadDocument(app, doc);
+  // Settle: fonts, first paint, the first pass of every page.
+  await runIn(app, SWITCH_BLOCK, [PAGES, 2]);
+  return app;
+}
+
+async function stopApp(app) {
+  app.probe.close();
+  app.kill();
+  await app.exited;
+  await removeDir(app.dataHome);
+}
+
+// Switch times per page for each executable, alternating blocks between them.
+async function measureSwitches(x, exes, doc, runs) {
+  const apps = [];
+  for (const exe of exes) apps.push(await startApp(x, exe, doc));
+  const BLOCK = 5;
+  const res = exes.map(() => Object.fromEntries(PAGES.map((p) => [p, []])));
+  try {
+    for (let r = 0; r * BLOCK < runs; r++) {
+      const order = apps.map((_, i) => i);
+      if (r % 2) order.reverse();
+      for (const i of order) {
+        const t = await runIn(apps[i], SWITCH_BLOCK, [PAGES, Math.min(BLOCK, runs - r * BLOCK)]);
+        for (const p of PAGES) res[i][p].push(...t[p]);
+      }
+    }
+    const model = await modelScript();
+    const saves = [];
+    for (const app of apps) saves.push(await runIn(app, SAVE_BLOCK(model), [runs, 5]));
+    return res.map((pages, i) => ({ pages, save: saves[i] }));
+  } finally {
+    for (const app of apps) await stopApp(app);
+  }
+}
+
+// Proportional set size of a process and all its descendants, in KiB.
+function treePss(root) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const parts = [];
+  const walk = (pid) => {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const kib = Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] || 0);
+      const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      parts.push({ pid, comm, kib });
+    } catch {
+      // Gone meanwhile, or not ours to read.
+    }
+    for (const c of children.get(pid) || []) walk(c);
+  };
+  walk(root);
+  return { kib: parts.reduce((s, p) => s + p.kib, 0), parts };
+}
+
+// A user's session: rounds through every page of the side bar; every fifth round also logs a food
+// from the nutrition page's table and removes it again on the Today page (the document keeps its
+// size). Each step waits for a frame and a short pause, as a quick user would.
+const SOAK_BLOCK = `
+  const [seconds, LOG_EVERY] = args;
+  const end = performance.now() + seconds * 1000;
+  const pause = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 40)));
+  const go = (p) => document.querySelector('#side [data-go="' + p + '"]').click();
+  let rounds = 0;
+  let logged = 0;
+  while (performance.now() < end) {
+    const log = rounds % LOG_EVERY === 0;
+    go('essen');
+    await pause();
+    const rows = document.querySelectorAll('#ftb tr[data-ix]');
+    if (log && rows.length) {
+      rows[(rounds / LOG_EVERY) % rows.length].click();
+      await pause();
+      const ok = document.getElementById('dok');
+      if (ok) { ok.click(); logged++; }
+      await pause();
+    }
+    for (const p of ['training', 'fortschritt', 'profil', 'heute']) {
+      go(p);
+      await pause();
+    }
+    // The entry just logged is the last of its meal today; its remove button is the last one.
+    const dels = document.querySelectorAll('#view [data-item]');
+    if (log && logged && dels.length) {
+      dels[dels.length - 1].click();
+      await pause();
+    }
+    rounds++;
+  }
+  return { rounds, logged };`;
+
+async function soak(x, exe, minutes, label) {
+  const app = await startApp(x, exe, bigDoc());
+  const mib = (k) => (k / 1024).toFixed(0);
+  try {
+    await sleep(2000);
+    const first = treePss(app.pid);
+    console.log(`soak (${label}): ${minutes} min of rounds through all pages, a food logged and removed every fifth round, ` +
+      'three-year document; PSS of the process tree in MiB (after load: the document loaded and every page shown twice)');
+    console.log(`  after load  ${mib(first.kib).padStart(5)}   (${first.parts.map((p) => `${p.comm} ${mib(p.kib)}`).join(', ')})`);
+    let last = first;
+    let rounds = 0;
+    let logged = 0;
+    for (let m = 1; m <= minutes; m++) {
+      const r = await runIn(app, SOAK_BLOCK, [60, 5]);
+      rounds += r.rounds;
+      logged += r.logged;
+      last = treePss(app.pid);
+      console.log(`  minute ${String(m).padStart(2)}   ${mib(last.kib).padStart(5)}   ratio ${(last.kib / first.kib).toFixed(2)}   ` +
+        `(${rounds} rounds, ${logged} foods logged; ${last.parts.map((p) => `${p.comm} ${mib(p.kib)}`).join(', ')})`);
+    }
+    console.log(`  end / after load: ${(last.kib / first.kib).toFixed(2)} (target at most 1.10)`);
+  } finally {
+    await stopApp(app);
+  }
+}
+
+const f = (v) => v.toFixed(1).padStart(6);
+
+function printSwitches(label, byDoc) {
+  console.log(`\n${label}: page switch, click until style and layout are done (ms), median / p95`);
+  console.log('page             empty doc         three-year doc    three-year: at most 8 / 16');
+  for (const p of PAGES) {
+    const e = byDoc.empty.pages[p];
+    const b = byDoc.big.pages[p];
+    const ok = median(b) <= 8 && quantile(b, 0.95) <= 16;
+    console.log(`${p.padEnd(17)}${f(median(e))} / ${f(quantile(e, 0.95))}   ${f(median(b))} / ${f(quantile(b, 0.95))}   ${ok ? 'yes' : 'NO'}`);
+  }
+  const se = byDoc.empty.save;
+  const sb = byDoc.big.save;
+  console.log(`${'save()'.padEnd(17)}${f(median(se.times))} / ${f(quantile(se.times, 0.95))}   ` +
+    `${f(median(sb.times))} / ${f(quantile(sb.times, 0.95))}   (median at most 2; ${(sb.bytes / 1024).toFixed(0)} KiB stored)`);
+}
+
+async function webkit(o) {
+  const exes = [o.exe, ...(o.baseline ? [o.baseline] : [])];
+  const labels = ['this build', ...(o.baseline ? ['baseline'] : [])];
+  const x = await startDisplay();
+  try {
+    if (!o.soakOnly) {
+      const docs = { empty: emptyDoc(), big: bigDoc() };
+      const results = exes.map(() => ({}));
+      for (const [name, doc] of Object.entries(docs)) {
+        const r = await measureSwitches(x, exes, doc, o.runs);
+        r.forEach((v, i) => { results[i][name] = v; });
+      }
+      const big = docs.big;
+      const items = Object.values(big.diary).reduce((s, d) => s + d.items.length, 0);
+      console.log(`Quarn Fit page benchmark: WebKitGTK, the real executable, ${o.runs} switches per page after two warm-up rounds`);
+      console.log(`Three-year document: ${Object.keys(big.diary).length} diary days, ${items} food items, ` +
+        `${big.weights.length} weights, ${big.custom.length} own foods`);
+      console.log(`Machine: ${cpus().length} CPUs, load average ${loadavg().map((v) => v.toFixed(1)).join(' / ')}`);
+      results.forEach((r, i) => printSwitches(`${labels[i]} (${exes[i]})`, r));
+    }
+    if (o.soak) {
+      for (let i = 0; i < exes.length; i++) {
+        console.log('');
+        await soak(x, exes[i], o.soak, labels[i]);
+      }
+    }
+  } finally {
+    await x.stop();
+  }
+}
+
+// Reference figures: headless Chromium, the synchronous script of a side-bar switch only (go and
+// the redraw), switching in side-bar order like the WebKitGTK figures.
+async function chromium(runs) {
+  const { serveDir, launchBrowser, openApp } = await import('../e2e/lib/browser.mjs');
   const server = await serveDir();
-  const harness = await serveHarness(`import { save } from './web/model/state.js'; window.__save = save;`);
   const browser = await launchBrowser();
   try {
-    const docs = { empty: emptyDoc(), big: bigDoc() };
+    console.log('\nheadless Chromium (reference): page switch in side-bar order, script only (go and the redraw), median ms');
+    console.log('page             empty doc   three-year doc');
     const r = {};
-    for (const [name, doc] of Object.entries(docs)) {
-      r[name] = await measureRenders(browser, server, doc);
-      r[name].save = await measureSave(browser, harness, doc);
+    for (const [name, doc] of Object.entries({ empty: emptyDoc(), big: bigDoc() })) {
+      const { context, page, errors } = await openApp(browser, server, { storage: { 'quarnfit.v2': JSON.stringify(doc) } });
+      r[name] = await page.evaluate(({ pages, runs }) => {
+        const out = Object.fromEntries(pages.map((p) => [p, []]));
+        for (let i = 0; i < 2 + runs; i++) {
+          for (const p of pages) {
+            const btn = document.querySelector(`#side [data-go="${p}"]`);
+            const t0 = performance.now();
+            btn.click();
+            if (i >= 2) out[p].push(performance.now() - t0);
+          }
+        }
+        return out;
+      }, { pages: PAGES, runs });
+      await context.close();
+      if (errors.length) throw new Error('page errors: ' + errors.map(String).join('; '));
     }
-    const big = docs.big;
-    const items = Object.values(big.diary).reduce((s, d) => s + d.items.length, 0);
-    console.log(`Quarn Fit page benchmark: headless Chromium, median of ${RUNS} runs after ${WARM} warm-up runs`);
-    console.log(`Three-year document: ${Object.keys(big.diary).length} diary days, ${items} food items, ` +
-      `${big.weights.length} weights, ${big.custom.length} own foods, ${(r.big.save.bytes / 1024).toFixed(0)} KiB stored`);
-    // Figures from a busy machine are not comparable: say how busy it was.
-    console.log(`Machine: ${cpus().length} CPUs, load average ${loadavg().map((x) => x.toFixed(1)).join(' / ')}`);
-    console.log('');
-    console.log('page switch (go + render)   empty ms   3-year ms   3-year max   under 16 ms');
-    for (const id of PAGES) {
-      const e = r.empty[id];
-      const b = r.big[id];
-      const note = !b.drawn ? '  (no view registered in this build)' : '';
-      console.log(`${id.padEnd(27)}${f(e.ms)}    ${f(b.ms)}    ${f(b.max)}     ${b.ms < FRAME_MS ? 'yes' : 'NO '}${note}`);
-    }
-    console.log(`${'save()'.padEnd(27)}${f(r.empty.save.ms)}    ${f(r.big.save.ms)}`);
+    for (const id of PAGES) console.log(`${id.padEnd(17)}${f(median(r.empty[id]))}      ${f(median(r.big[id]))}`);
   } finally {
     await browser.close();
     await server.close();
-    await harness.close();
   }
+}
+
+async function main() {
+  const o = options(process.argv.slice(2));
+  await webkit(o);
+  if (o.chromium) await chromium(o.runs);
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) await main();

@@ -269,9 +269,23 @@ function line(x1, y1, x2, y2, attrs, inner = '') {
   return inner ? `${head}>${inner}</line>` : `${head}/>`;
 }
 
+// The animation key that draws `key`: unknown keys draw the squat.
+export const figKey = (key) => (Object.prototype.hasOwnProperty.call(ANIM, key) ? key : 'squat');
+
+// The element that holds a figure's drawing, `size` pixels square, on the background `bg` if given.
+export function figFrame(size, bg) {
+  return `<svg class="fig" viewBox="0 -6 100 104" width="${nr(size)}" height="${nr(size)}" aria-hidden="true"`
+    + (bg ? ` style="background:${esc(bg)}"` : '') + '>';
+}
+
 // Markup of one animated figure for an animation key; unknown keys draw the squat.
 export function fig(key, size, bg) {
-  const A = Object.prototype.hasOwnProperty.call(ANIM, key) ? ANIM[key] : ANIM.squat;
+  return figFrame(size, bg) + figDrawing(key) + '</svg>';
+}
+
+// What `fig` draws inside its frame: floor, equipment, bones, head and hands with their animations.
+export function figDrawing(key) {
+  const A = ANIM[figKey(key)];
   const F = A.f;
   const n = F.length;
   const dur = `${nr(A.d ?? 2.2)}s`;
@@ -289,9 +303,7 @@ export function fig(key, size, bg) {
 
   const f0 = F[0];
   const side = !A.front;
-  let out = `<svg class="fig" viewBox="0 -6 100 104" width="${nr(size)}" height="${nr(size)}" aria-hidden="true"`
-    + (bg ? ` style="background:${esc(bg)}"` : '') + '>';
-  out += line(6, 93, 94, 93, 'stroke="rgba(255,255,255,.14)" stroke-width="1.6" stroke-linecap="round"');
+  let out = line(6, 93, 94, 93, 'stroke="rgba(255,255,255,.14)" stroke-width="1.6" stroke-linecap="round"');
   if (A.bar) out += line(22, 2, 78, 2, 'stroke="rgba(255,255,255,.35)" stroke-width="2.4" stroke-linecap="round"');
   if (A.wall) out += line(34, 6, 34, 93, 'stroke="rgba(255,255,255,.18)" stroke-width="2"');
   if (A.bench) {
@@ -311,7 +323,7 @@ export function fig(key, size, bg) {
     else paint = `fill="${far ? DIM : WHITE}"`;
     out += circle(f0[w], A.wt ? '3.6' : '2.4', paint, anim(w, 0, 'cx') + anim(w, 1, 'cy'));
   }
-  return out + '</svg>';
+  return out;
 }
 
 function circle([cx, cy], r, paint, inner) {

@@ -7,7 +7,7 @@ import { calc } from '../engine/energy.js';
 import { FOODS, allFoods } from '../engine/foods.js';
 import { IDEAS, ideaKcal, ideaText, applyIdea } from '../engine/ideas.js';
 import { $, $$ } from '../ui/dom.js';
-import { ICON } from '../ui/icons.js';
+import { ICON, iconRef } from '../ui/icons.js';
 import { segHTML, bindSeg, toast, openOv, closeOv } from '../ui/blocks.js';
 import { render } from '../ui/nav.js';
 import { cur } from '../ui/view-state.js';
@@ -44,28 +44,29 @@ function tableRows() {
     `<td class="num hm">${fmt(f.p, 1)} g</td><td class="num hm">${fmt(f.kh, 1)} g</td><td class="num hm">${fmt(f.f, 1)} g</td>` +
     `<td class="hm">${f.pl ? `${esc(f.pl)} · ${grams(f.pg)} g` : ''}</td>` +
     '<td class="num">' + (f.mine
-      ? `<button type="button" class="ib" data-del="${ix}" title="Löschen">${ICON.x}</button>`
-      : `<span class="addic">${ICON.plus}</span>`) + '</td></tr>').join('');
+      ? `<button type="button" class="ib" data-del="${ix}" title="Löschen">${iconRef('x')}</button>`
+      : `<span class="addic">${iconRef('plus')}</span>`) + '</td></tr>').join('');
 }
 
+// One handler for all rows, on the table body, which stays while its rows are redrawn. The rows
+// were drawn from allFoods() as it is now: every change of the own foods redraws them.
 function bindRows() {
-  const all = allFoods();
-  for (const tr of $$('#ftb tr[data-ix]')) {
-    tr.addEventListener('click', () => addDialog(defaultMeal(), all[+tr.dataset.ix]));
-  }
-  for (const b of $$('#ftb [data-del]')) {
-    b.addEventListener('click', (e) => {
-      e.stopPropagation();
-      S.custom.splice(+b.dataset.del, 1);
+  $('#ftb').addEventListener('click', (e) => {
+    const el = e.target instanceof Element ? e.target : null;
+    const del = el?.closest('[data-del]');
+    if (del) {
+      S.custom.splice(+del.dataset.del, 1);
       save();
       drawRows();
-    });
-  }
+      return;
+    }
+    const tr = el?.closest('tr[data-ix]');
+    if (tr) addDialog(defaultMeal(), allFoods()[+tr.dataset.ix]);
+  });
 }
 
 function drawRows() {
   $('#ftb').innerHTML = tableRows();
-  bindRows();
 }
 
 function foodsTab() {

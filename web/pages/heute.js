@@ -6,9 +6,9 @@ import { esc, fmt, num, r10, clamp, addDays, todayKey, parseKey, longDate, wdInd
 import { calc } from '../engine/energy.js';
 import { suggestions, ui } from '../engine/suggest.js';
 import { planFor, sessionKcal } from '../engine/plan.js';
-import { fig } from '../engine/figures.js';
 import { $, $$ } from '../ui/dom.js';
 import { ICON } from '../ui/icons.js';
+import { figRef } from '../ui/figrefs.js';
 import { ringSVG, toast, openOv, closeOv } from '../ui/blocks.js';
 import { render } from '../ui/nav.js';
 import { cur, setCur } from '../ui/view-state.js';
@@ -102,7 +102,7 @@ function trainingCard(plan, d) {
   if (plan.rest) return out + `<div class="small muted" style="margin-top:4px">${esc(plan.text)}</div></div>`;
   out += '<div class="thumbs">' + plan.ex.map((x, i) =>
     `<button type="button" class="th${exDone(cur, x) ? ' done' : ''}" data-x="${i}" title="${esc(x.n)}">` +
-    `${fig(x.a, 52)}<span>${esc(shortName(x.n))}</span></button>`).join('') + '</div>';
+    `${figRef(x.a, 52)}<span>${esc(shortName(x.n))}</span></button>`).join('') + '</div>';
   const label = d.trained ? 'Nochmal ansehen' : prog.done > 0 ? 'Weitermachen' : 'Training starten';
   out += `<div class="wrap"><button type="button" class="pill pri" id="tstart">${ICON.play}${label}</button>` +
     `<button type="button" class="lnk" id="tmark">${d.trained ? 'Doch nicht erledigt' : 'Schon erledigt – nur abhaken'}</button></div>`;

@@ -109,15 +109,18 @@ export function vTraining() {
     vTraining();
     toast('Neue Übungen ausgewählt');
   });
-  for (const b of $('#view').querySelectorAll('.exr')) {
-    b.addEventListener('click', () => {
-      const i = Number(b.dataset.d);
-      exDialog(plan[i].ex[Number(b.dataset.x)], keys[i]);
-    });
-  }
-  for (const b of $('#view').querySelectorAll('[data-start]')) {
-    b.addEventListener('click', () => startWorkout(keys[Number(b.dataset.start)]));
-  }
+  // One handler for the exercise rows and start buttons of all seven days.
+  $('#view .week').addEventListener('click', (e) => {
+    const el = e.target instanceof Element ? e.target : null;
+    const row = el?.closest('.exr');
+    if (row) {
+      const i = Number(row.dataset.d);
+      exDialog(plan[i].ex[Number(row.dataset.x)], keys[i]);
+      return;
+    }
+    const start = el?.closest('[data-start]');
+    if (start) startWorkout(keys[Number(start.dataset.start)]);
+  });
 }
 
 // One planned exercise in detail, with its progress on the date k.

@@ -6,6 +6,8 @@ import { calc } from '../engine/energy.js';
 import { $ } from './dom.js';
 import { ICON } from './icons.js';
 import { page, WK, setPage, setWK } from './view-state.js';
+import { drawn, forgetKept, keepShown, showKept, watchChanges } from './keep.js';
+import { syncFigures } from './figrefs.js';
 
 export { page, WK, cur, setPage, setWK, setCur } from './view-state.js';
 
@@ -33,35 +35,79 @@ function emptyView() {
 
 export function render() {
   nav();
+  drawn(null);
   if (!S.profile) (VIEWS.wizard || emptyView)();
   else if (WK) (VIEWS.workout || emptyView)();
-  else (VIEWS[page] || emptyView)();
+  else {
+    (VIEWS[page] || emptyView)();
+    drawn(page);
+  }
+  syncFigures();
 }
 
+// Called after changes (a restored backup, the end of a workout): every page is drawn anew.
 export function go(p) {
+  forgetKept();
+  show(p);
+}
+
+// A page button: a page the user saw before and whose data did not change comes back as it was.
+function show(p) {
   if (!isPage(p)) return;
+  const v = $('#view');
+  if (v) keepShown(v);
   setPage(p);
   setWK(null);
   storeSet(PAGE_KEY, p);
-  render();
-  const v = $('#view');
+  if (S.profile && v && showKept(p, v)) {
+    nav();
+    syncFigures();
+  } else render();
   if (v) v.scrollTop = 0;
 }
 
+const navClass = (id, cls) => [cls, id === page && !WK ? 'on' : ''].filter(Boolean).join(' ');
+
+// The bars as drawn last: their buttons are only re-marked on a page switch, and the summary is
+// replaced only when its text changed, so a switch does not build the icons of ten buttons anew.
+let bars = null;
+
 export function nav() {
   const dis = !S.profile;
-  const btn = (id, label, cls) => {
-    const on = id === page && !WK;
-    const c = [cls, on ? 'on' : ''].filter(Boolean).join(' ');
-    return `<button type="button"${c ? ` class="${c}"` : ''} data-go="${id}"${dis ? ' disabled' : ''}>` +
-      `${ICON[id]}${label}</button>`;
-  };
-  $('#side').innerHTML = '<div class="lbl d">Quarn Fit</div>' +
-    PAGES.map(([id, label]) => btn(id, label, 'nav')).join('') +
-    `<div class="sideinfo">${dis ? '' : sideInfo()}</div>`;
-  $('#mtabs').innerHTML = PAGES.map(([id, label]) => btn(id, label, '')).join('');
+  const info = dis ? '' : sideInfo();
+  const side = $('#side');
+  const tabs = $('#mtabs');
+  const intact = bars && bars.dis === dis && bars.side === side && bars.tabs === tabs &&
+    bars.marks.every(([b]) => b.isConnected) && bars.info.isConnected;
+  if (intact) {
+    for (const [b, id, cls] of bars.marks) {
+      const c = navClass(id, cls);
+      if (c) b.className = c;
+      else b.removeAttribute('class');
+    }
+    if (bars.infoHTML !== info) bars.info.innerHTML = info;
+    bars.infoHTML = info;
+  } else {
+    const btn = (id, label, cls) => {
+      const c = navClass(id, cls);
+      return `<button type="button"${c ? ` class="${c}"` : ''} data-go="${id}"${dis ? ' disabled' : ''}>` +
+        `${ICON[id]}${label}</button>`;
+    };
+    side.innerHTML = '<div class="lbl d">Quarn Fit</div>' +
+      PAGES.map(([id, label]) => btn(id, label, 'nav')).join('') +
+      `<div class="sideinfo">${info}</div>`;
+    tabs.innerHTML = PAGES.map(([id, label]) => btn(id, label, '')).join('');
+    const sideButtons = [...side.querySelectorAll(':scope > [data-go]')];
+    const tabButtons = [...tabs.querySelectorAll(':scope > [data-go]')];
+    bars = {
+      dis, side, tabs, info: side.querySelector(':scope > .sideinfo'), infoHTML: info,
+      marks: [...sideButtons.map((b, i) => [b, PAGES[i][0], 'nav']), ...tabButtons.map((b, i) => [b, PAGES[i][0], ''])],
+    };
+  }
   const label = PAGES.find(([id]) => id === page)?.[1] ?? '';
-  $('#crumb').textContent = '/ ' + (dis ? 'Einrichten' : WK ? 'Training' : label);
+  const crumb = '/ ' + (dis ? 'Einrichten' : WK ? 'Training' : label);
+  const c = $('#crumb');
+  if (c.textContent !== crumb) c.textContent = crumb;
 }
 
 // Today's kcal left, always for the calendar day (not for the day the Today page shows). The
@@ -85,9 +131,10 @@ export function restorePage() {
 
 // Document-wide handlers, attached once; views never add document listeners of their own.
 export function bindFrame() {
+  watchChanges();
   document.addEventListener('click', (e) => {
     const el = e.target instanceof Element ? e.target.closest('[data-go]') : null;
-    if (el && !el.disabled && !el.hasAttribute('disabled')) go(el.getAttribute('data-go'));
+    if (el && !el.disabled && !el.hasAttribute('disabled')) show(el.getAttribute('data-go'));
   });
   const logo = $('#logo');
   if (logo) logo.addEventListener('click', () => window.open(SITE, '_blank', 'noopener'));

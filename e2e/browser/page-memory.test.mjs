@@ -1,0 +1,97 @@
+// Many page switches leave nothing of the views they replaced behind: after twenty rounds through
+// every page, with changes, a dialog and a workout with a running rest countdown in between, no
+// detached figure is reachable beyond the views kept for an unchanged return, no animation exists
+// outside the shared figure drawings, and no timer of a replaced view runs.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { serveDir, launchBrowser, openApp } from '../lib/browser.mjs';
+import { doc } from '../lib/docs.mjs';
+
+const PAGES = ['heute', 'essen', 'training', 'fortschritt', 'profil'];
+
+let server, browser;
+before(async () => {
+  server = await serveDir();
+  browser = await launchBrowser();
+});
+after(async () => { await browser?.close(); await server?.close(); });
+
+// Interval timers of the page that were started and not yet cleared.
+const TRACK_INTERVALS = `
+  window.__intervals = new Set();
+  const set = window.setInterval;
+  const clear = window.clearInterval;
+  window.setInterval = (...a) => { const id = set(...a); window.__intervals.add(id); return id; };
+  window.clearInterval = (id) => { window.__intervals.delete(id); return clear(id); };
+`;
+
+// Every element of the detached trees that JavaScript still reaches, as [local name, class].
+async function detachedElements(context, page) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('HeapProfiler.enable');
+  await cdp.send('HeapProfiler.collectGarbage');
+  await cdp.send('DOM.enable');
+  await cdp.send('DOM.getDocument', { depth: -1 });
+  const { detachedNodes } = await cdp.send('DOM.getDetachedDomNodes');
+  const out = [];
+  const walk = (n) => {
+    if (n.nodeType === 1) {
+      const attrs = n.attributes || [];
+      const i = attrs.indexOf('class');
+      out.push([n.localName, i >= 0 ? attrs[i + 1] : '']);
+    }
+    for (const c of n.children || []) walk(c);
+  };
+  for (const d of detachedNodes) walk(d.treeNode);
+  await cdp.detach();
+  return out;
+}
+
+test('twenty rounds through every page leave no detached figures, animations or timers of replaced views', async () => {
+  const { context, page, errors } = await openApp(browser, server, { state: doc(), initScripts: [TRACK_INTERVALS] });
+  const go = (p) => page.click(`#side [data-go="${p}"]`);
+
+  await go('training');
+  const perWeek = await page.$$eval('#view svg.fig', (els) => els.length);
+  assert.ok(perWeek > 0);
+
+  for (let round = 0; round < 20; round++) {
+    for (const p of PAGES) {
+      await go(p);
+      if (p === 'heute') await page.click('#wplus');
+      if (p === 'training' && round % 5 === 1) {
+        await page.click('#view .week .exr');
+        await page.click('#dx');
+      }
+      if (p === 'training' && round === 10) {
+        // A workout whose rest countdown is still running when the side bar leaves it.
+        await page.click('#view .week [data-start]');
+        await page.click('.setb[data-j="0"]');
+        assert.match(await page.textContent('#rest'), /^Pause: /);
+      }
+    }
+  }
+  await go('heute');
+  // The countdown of the replaced workout stops at its next tick.
+  await page.waitForTimeout(1200);
+
+  const live = await page.evaluate(() => ({
+    intervals: window.__intervals.size,
+    animations: document.querySelectorAll('animate').length,
+    shared: document.querySelectorAll('#figdefs animate').length,
+    drawings: document.querySelectorAll('#figdefs > defs > g').length,
+    figures: document.querySelectorAll('svg.fig').length,
+    ownAnimations: document.querySelectorAll('svg.fig animate').length,
+  }));
+  assert.equal(live.intervals, 0, 'no interval timer runs');
+  assert.equal(live.ownAnimations, 0, 'figures carry no animations of their own');
+  assert.equal(live.animations, live.shared, 'every animation belongs to a shared drawing');
+  assert.ok(live.drawings <= 29, `${live.drawings} shared drawings, at most one per animation`);
+
+  const detached = await detachedElements(context, page);
+  const figs = detached.filter(([name, cls]) => name === 'svg' && /\bfig\b/.test(cls)).length;
+  assert.ok(figs <= perWeek, `${figs} detached figures reachable (one kept training week has ${perWeek})`);
+  assert.equal(detached.filter(([name]) => name === 'animate').length, 0, 'no detached animation is reachable');
+  assert.deepEqual(errors, []);
+  await context.close();
+});

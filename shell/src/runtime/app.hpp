@@ -24,7 +24,7 @@ struct AssetResponse {
   std::string content_type;
   std::string body;
   int status = 200;
-  std::string_view lasting;
+  std::string_view lasting = {};
 };
 
 // Answers a request for quarn://localhost<path>; `path` is the request's path as it appears in

@@ -15,13 +15,19 @@ import { BUILD_DIR, freshDir, launch, waitFor } from './desktop.mjs';
 export const PROBE_LIBRARY = join(BUILD_DIR, 'libquarn-page-probe.so');
 export const APP_PAGE = 'quarn://localhost/quarn-fit/index.html';
 
+// The socket file appears when the probe binds it, a moment before it listens: until then a
+// connection is refused, so that is tried again.
+function connectWhenListening(socketPath, timeout) {
+  return waitFor(() => new Promise((ok) => {
+    if (!existsSync(socketPath)) return ok(null);
+    const socket = connect(socketPath);
+    socket.once('connect', () => ok(socket));
+    socket.once('error', () => ok(null));
+  }), { timeout, interval: 5, what: 'the page probe socket' });
+}
+
 export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
-  await waitFor(() => existsSync(socketPath), { timeout, interval: 5, what: 'the page probe socket' });
-  const socket = connect(socketPath);
-  await new Promise((ok, fail) => {
-    socket.once('connect', ok);
-    socket.once('error', fail);
-  });
+  const socket = await connectWhenListening(socketPath, timeout);
   const events = [];
   const pending = new Map();
   const eventWaiters = new Set();

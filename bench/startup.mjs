@@ -4,9 +4,14 @@
 // Both run with the page probe preloaded, and both are timed to the same event: the probe's
 // load-finished of .../quarn-fit/index.html, stamped in the process with the monotonic clock that
 // the start is stamped with here. Runs go in pairs, the order alternating, each run with a fresh
-// data folder, on one private X server. Prints figures; asserts nothing.
+// data folder, on one private X server. Beside the wall time, the processor time that the process
+// and its children (the web and network processes) have used by then: on a shared, busy machine the
+// wall time mostly measures the other load, the processor time much less. Prints figures; asserts
+// nothing.
 //   node bench/startup.mjs [pairs] [executable]
 // The executable may be another build of the application (say, of the main branch) to compare.
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { BUILD_DIR, EXE, removeDir, startDisplay } from '../e2e/lib/desktop.mjs';
 import { launchProbed } from '../e2e/lib/page-probe.mjs';
@@ -19,13 +24,37 @@ const sides = {
   bare: { exe: join(BUILD_DIR, 'bench', 'startup-bare'), args: [join(BUILD_DIR, 'bundle', 'index.html')] },
 };
 const isAppPage = (uri) => /\/quarn-fit\/index\.html$/.test(uri);
+const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+
+// User and system time of `pid` and all its descendants so far (ms, in clock ticks).
+function treeCpuMs(pid) {
+  const stats = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const text = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      stats.set(Number(entry), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let ticks = 0;
+  const todo = [pid];
+  while (todo.length) {
+    const p = todo.pop();
+    ticks += stats.get(p)?.ticks ?? 0;
+    for (const [child, s] of stats) if (s.ppid === p) todo.push(child);
+  }
+  return ticks * TICK_MS;
+}
 
 async function once(x, side) {
   const started = now();
   const app = await launchProbed(x, side);
   try {
     const loaded = await app.probe.loaded(isAppPage);
-    return loaded.ms - started;
+    return { wall: loaded.ms - started, cpu: treeCpuMs(app.pid) };
   } finally {
     app.probe.close();
     app.kill();
@@ -39,26 +68,29 @@ try {
   // One unmeasured start of each warms the file system cache and fontconfig.
   await once(x, sides.app);
   await once(x, sides.bare);
-  const times = { app: [], bare: [] };
-  const ratios = [];
+  const runs = { app: [], bare: [] };
   for (let i = 0; i < pairs; i++) {
-    const t = {};
-    for (const side of i % 2 ? ['bare', 'app'] : ['app', 'bare']) t[side] = await once(x, sides[side]);
-    times.app.push(t.app);
-    times.bare.push(t.bare);
-    ratios.push(t.app / t.bare);
+    for (const side of i % 2 ? ['bare', 'app'] : ['app', 'bare']) runs[side].push(await once(x, sides[side]));
   }
-  const ms = (xs) => xs.map((t) => t.toFixed(0)).join(' ');
   const spread = (xs, digits) =>
     `quartiles ${quantile(xs, 0.25).toFixed(digits)}–${quantile(xs, 0.75).toFixed(digits)}, ` +
     `range ${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)}`;
-  console.log(`start until the application page has loaded, ${pairs} pairs, alternating (ms)`);
-  console.log(`  ${exe}`);
-  console.log(`    median ${median(times.app).toFixed(0)} (${spread(times.app, 0)})  [${ms(times.app)}]`);
-  console.log(`  bare WebKitGTK window, same forwarding page`);
-  console.log(`    median ${median(times.bare).toFixed(0)} (${spread(times.bare, 0)})  [${ms(times.bare)}]`);
-  console.log(`  ratio application / bare, per pair: median ${median(ratios).toFixed(3)} (${spread(ratios, 3)})`);
-  console.log('  target: median ratio at most 1.05');
+  const show = (what) => {
+    const app = runs.app.map((r) => r[what]);
+    const bare = runs.bare.map((r) => r[what]);
+    const ratios = app.map((a, i) => a / bare[i]);
+    console.log(`  application  median ${median(app).toFixed(0)} (${spread(app, 0)})  [${app.map((t) => t.toFixed(0)).join(' ')}]`);
+    console.log(`  bare         median ${median(bare).toFixed(0)} (${spread(bare, 0)})  [${bare.map((t) => t.toFixed(0)).join(' ')}]`);
+    console.log(`  ratio application / bare, per pair: median ${median(ratios).toFixed(3)} (${spread(ratios, 3)})`);
+  };
+  console.log(`start until the application page has loaded, ${pairs} pairs, alternating`);
+  console.log(`application: ${exe}`);
+  console.log('bare: a bare WebKitGTK window loading the same forwarding page from the bundle folder');
+  console.log('wall time (ms)');
+  show('wall');
+  console.log('processor time of the process and its children by then (ms)');
+  show('cpu');
+  console.log('target: median wall-time ratio at most 1.05');
 } finally {
   await x.stop();
 }

@@ -232,11 +232,10 @@ AssetResponse AssetCache::serve(std::string_view request_path) {
   if (!found) return kNotFound;
   Slot& slot = slots_[slot_of_[found->index]];
   std::call_once(slot.once, [&] {
+    // Kept as decompressed, spare capacity and all: trimming it would copy the content while the
+    // first request waits.
     auto bytes = brotli_decompress(assets_.stream_at(found->index));
-    if (bytes) {
-      bytes->shrink_to_fit();  // kept for good: hold no more than the content
-      slot.bytes = std::move(*bytes);
-    }
+    if (bytes) slot.bytes = std::move(*bytes);
     slot.state.store(bytes ? SlotState::kDecoded : SlotState::kDamaged, std::memory_order_release);
   });
   return answer(found->key, slot);

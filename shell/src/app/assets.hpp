@@ -82,8 +82,8 @@ std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets,
 
 // Answers the web view's requests for paths under the application origin. Each stored stream is
 // decompressed on its first request and kept as long as the cache: the bundle never changes, so
-// the memory stays bounded by its decompressed size, and later requests cost a lookup. Safe to
-// use from several threads at once.
+// the memory stays bounded by its decompressed size (with the spare room of each decompression
+// buffer), and later requests cost a lookup. Safe to use from several threads at once.
 class AssetCache {
  public:
   explicit AssetCache(EmbeddedAssets assets);

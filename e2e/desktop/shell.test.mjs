@@ -97,22 +97,3 @@ test('without a display it reports the failed start on stderr and exits non-zero
     await removeDir(app.dataHome);
   }
 });
-
-test('a second start opens a second, independent window', async () => {
-  // Same user, same data folder: nothing stops the second instance.
-  const first = await launch(x);
-  const second = await launch(x, { dataHome: first.dataHome });
-  try {
-    const [w1, w2] = await Promise.all([first.window(), second.window()]);
-    assert.notEqual(w1, w2);
-    await closeAndExpectExit(x, w1, first);
-    // The other instance is untouched by the first one's end.
-    assert.equal(second.child.exitCode, null);
-    assert.equal(await windowTitle(x, w2), 'Quarn Fit');
-    await closeAndExpectExit(x, w2, second, { quiet: true });
-  } finally {
-    first.kill();
-    second.kill();
-    await removeDir(first.dataHome);
-  }
-});

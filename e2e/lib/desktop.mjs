@@ -11,7 +11,9 @@
 //   const { code, stderr } = await app.exited;
 //   await x.stop();
 //
-// Several runs can coexist: Xvfb picks a free display number itself (-displayfd).
+// Several runs can coexist: Xvfb picks a free display number itself (-displayfd). A launch sees no
+// session bus unless the test gives it one (startSessionBus), so the application's single-instance
+// hand-over never reaches a developer's own session or another test's process.
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { chmod, mkdtemp, mkdir, rm, readFile, readdir, writeFile } from 'node:fs/promises';
@@ -84,22 +86,56 @@ export async function startDisplay({ width = 1920, height = 1080 } = {}) {
   return { display, env, stop };
 }
 
+// A private session bus (dbus-run-session) for the launches that are given it. Returns
+// { address, stop }.
+export async function startSessionBus() {
+  const session = spawn('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat'], {
+    stdio: ['pipe', 'pipe', 'ignore'],
+  });
+  const address = await new Promise((ok, fail) => {
+    let text = '';
+    session.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) ok(text.trim());
+    });
+    session.once('exit', (code) => fail(new Error(`dbus-run-session exited (${code})`)));
+  });
+  const stop = async () => {
+    if (session.exitCode !== null || session.signalCode !== null) return;
+    const gone = new Promise((ok) => session.once('exit', ok));
+    session.stdin.end(); // cat ends, and dbus-run-session takes the bus down with it
+    await Promise.race([gone, sleep(3000)]);
+  };
+  return { address, stop };
+}
+
+// An address where no bus listens: the application then runs as without a session bus.
+const NO_SESSION_BUS = 'unix:path=/nonexistent/quarn-test-no-session-bus';
+
 // A fresh, empty folder for XDG_DATA_HOME (or any other scratch use).
 export async function freshDir(prefix = 'quarn-desktop-') {
   return mkdtemp(join(tmpdir(), prefix));
 }
 
-// Starts an executable (build/quarn-fit by default) on the display with its own XDG_DATA_HOME
-// (a fresh one unless `dataHome` is given). Returns
-//   { child, pid, dataHome, stdout(), stderr(), exited: Promise<{code, signal, stdout, stderr}>,
-//     window(name?): Promise<window id>, kill() }.
-export async function launch(x, { exe = EXE, args = [], dataHome = null, env = {}, unsetDisplay = false } = {}) {
-  const home = dataHome || (await freshDir());
-  const childEnv = { ...(x ? x.env : process.env), XDG_DATA_HOME: home, ...env };
+// The environment that `launch` gives a program, for programs started some other way.
+export function launchEnv(x, { dataHome, env = {}, unsetDisplay = false, bus = null }) {
+  const childEnv = {
+    ...(x ? x.env : process.env), XDG_DATA_HOME: dataHome, DBUS_SESSION_BUS_ADDRESS: bus ? bus.address : NO_SESSION_BUS, ...env,
+  };
   if (unsetDisplay) {
     delete childEnv.DISPLAY;
     delete childEnv.WAYLAND_DISPLAY;
   }
+  return childEnv;
+}
+
+// Starts an executable (build/quarn-fit by default) on the display with its own XDG_DATA_HOME
+// (a fresh one unless `dataHome` is given), on the session bus `bus` or none. Returns
+//   { child, pid, dataHome, stdout(), stderr(), exited: Promise<{code, signal, stdout, stderr}>,
+//     window(name?): Promise<window id>, kill() }.
+export async function launch(x, { exe = EXE, args = [], dataHome = null, env = {}, unsetDisplay = false, bus = null } = {}) {
+  const home = dataHome || (await freshDir());
+  const childEnv = launchEnv(x, { dataHome: home, env, unsetDisplay, bus });
   const child = spawn(exe, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';
@@ -120,9 +156,12 @@ export async function launch(x, { exe = EXE, args = [], dataHome = null, env = {
   };
 }
 
+// xdotool's --name takes a regular expression; this one matches exactly `name`.
+const titlePattern = (name) => `^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
+
 // Waits for a visible top-level window with exactly this title, of process `pid` if given.
 export async function findWindow(x, { name = APP_TITLE, pid = null, timeout = 30000 } = {}) {
-  const args = ['search', '--all', '--onlyvisible', '--name', `^${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`];
+  const args = ['search', '--all', '--onlyvisible', '--name', titlePattern(name)];
   if (pid) args.splice(1, 0, '--pid', String(pid));
   return waitFor(async () => {
     try {
@@ -184,6 +223,26 @@ export async function windowsOf(x, pid) {
     return stdout.trim().split('\n').filter(Boolean);
   } catch {
     return [];
+  }
+}
+
+// Every visible top-level window with exactly this title, of any process.
+export async function windowsNamed(x, name = APP_TITLE) {
+  try {
+    const { stdout } = await run('xdotool', ['search', '--all', '--onlyvisible', '--name', titlePattern(name)], { env: x.env });
+    return stdout.trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+// The window that has the focus, as the window manager reports it, or null.
+export async function activeWindow(x) {
+  try {
+    const { stdout } = await run('xdotool', ['getactivewindow'], { env: x.env });
+    return stdout.trim() || null;
+  } catch {
+    return null;
   }
 }
 

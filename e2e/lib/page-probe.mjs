@@ -15,19 +15,15 @@ import { BUILD_DIR, freshDir, launch, waitFor } from './desktop.mjs';
 export const PROBE_LIBRARY = join(BUILD_DIR, 'libquarn-page-probe.so');
 export const APP_PAGE = 'quarn://localhost/quarn-fit/index.html';
 
-// The socket file appears when the probe binds it, a moment before it listens: until then a
-// connection is refused, so that is tried again.
-function connectWhenListening(socketPath, timeout) {
-  return waitFor(() => new Promise((ok) => {
-    if (!existsSync(socketPath)) return ok(null);
-    const socket = connect(socketPath);
-    socket.once('connect', () => ok(socket));
-    socket.once('error', () => ok(null));
-  }), { timeout, interval: 5, what: 'the page probe socket' });
-}
-
 export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
-  const socket = await connectWhenListening(socketPath, timeout);
+  // The socket file appears when it is bound, a moment before it listens; until then a connection
+  // is refused.
+  const socket = await waitFor(() => new Promise((ok, fail) => {
+    if (!existsSync(socketPath)) return ok(null);
+    const s = connect(socketPath);
+    s.once('connect', () => ok(s));
+    s.once('error', (e) => (e.code === 'ECONNREFUSED' ? ok(null) : fail(e)));
+  }), { timeout, interval: 5, what: 'the page probe socket' });
   const events = [];
   const pending = new Map();
   const eventWaiters = new Set();

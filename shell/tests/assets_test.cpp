@@ -33,7 +33,9 @@ std::vector<std::pair<std::string, fs::path>> files_below(const fs::path& folder
   std::vector<std::pair<std::string, fs::path>> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) {
-      files.emplace_back("/" + fs::relative(entry.path(), folder).generic_string(), entry.path());
+      std::string key = "/";  // appended, not `"/" + text`: a false -Wrestrict of GCC 12 at -O3
+      key += fs::relative(entry.path(), folder).generic_string();
+      files.emplace_back(std::move(key), entry.path());
     }
   }
   return files;

@@ -1,12 +1,16 @@
 // The runtime's parts that need no window: address parsing, command routing, answers across
-// threads, the origin test of the command bridge, and the names that content languages become.
+// threads, the origin test of the command bridge, the names that content languages become, and the
+// lock of the data folder.
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "runtime/bridge.hpp"
+#include "runtime/folder_lock.hpp"
 #include "runtime/languages.hpp"
 #include "runtime/main_loop.hpp"
 #include "runtime/router.hpp"
@@ -239,6 +243,32 @@ TEST(ContentLanguages, LocaleAndGettextNames) {
     EXPECT_EQ(wv::locale_candidates(c.tags), c.locales) << c.gettext;
     EXPECT_EQ(wv::gettext_languages(c.tags), c.gettext);
   }
+}
+
+// flock locks belong to an open file, so a second open in this process stands for a second process.
+TEST(FolderLock, OneHolderAtATimeUntilItsFileIsClosed) {
+  char pattern[] = "/tmp/quarn-lock-XXXXXX";
+  const std::string folder = g_mkdtemp(pattern);
+  const wv::FolderLock first = wv::lock_folder(folder);
+  ASSERT_EQ(first.status, wv::FolderLock::Status::Held) << first.error;
+  // Child processes (a browser opened from the page, say) must not keep it alive after we end.
+  EXPECT_TRUE(fcntl(first.fd, F_GETFD) & FD_CLOEXEC);
+
+  const wv::FolderLock second = wv::lock_folder(folder);
+  EXPECT_EQ(second.status, wv::FolderLock::Status::Busy);
+  EXPECT_EQ(second.fd, -1);
+
+  close(first.fd);
+  const wv::FolderLock third = wv::lock_folder(folder);
+  EXPECT_EQ(third.status, wv::FolderLock::Status::Held) << third.error;
+  close(third.fd);
+
+  const wv::FolderLock missing = wv::lock_folder(folder + "/absent");
+  EXPECT_EQ(missing.status, wv::FolderLock::Status::Failed);
+  EXPECT_NE(missing.error.find(folder + "/absent/instance.lock"), std::string::npos) << missing.error;
+
+  EXPECT_EQ(unlink((folder + "/instance.lock").c_str()), 0);
+  EXPECT_EQ(rmdir(folder.c_str()), 0);
 }
 
 }  // namespace

@@ -165,7 +165,10 @@ std::string generate_bundle(const fs::path& folder, const std::string& function)
   std::vector<std::pair<std::string, fs::path>> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
-    files.emplace_back("/" + fs::relative(entry.path(), folder).generic_string(), entry.path());
+    // Appended rather than `"/" + text`: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+    std::string key = "/";
+    key += fs::relative(entry.path(), folder).generic_string();
+    files.emplace_back(std::move(key), entry.path());
   }
   std::sort(files.begin(), files.end());
 

@@ -1,7 +1,8 @@
 // Weekly training plan. The week is a pure function of the training settings and the profile's goal
 // and complaints; it is rebuilt on every call and never stored, so a settings change reshapes every
 // date at once.
-import { S, blankProfile } from '../model/state.js';
+import { S } from '../model/state.js';
+import { blankProfile } from '../model/blank.js';
 import { r10, clamp, parseKey, wdIndex } from '../model/util.js';
 import { EXERCISES } from './exercises.js';
 

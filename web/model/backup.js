@@ -3,7 +3,8 @@
 // The download, the file chooser and the confirmation prompt belong to the
 // interface; it hands the chosen file's text to restoreText and calls
 // resetAll after the user confirmed.
-import { S, blank, save, setState } from './state.js';
+import { S, NOT_SAVED, setState, writeDoc } from './state.js';
+import { blank } from './blank.js';
 import { hooks } from './hooks.js';
 import { todayKey } from './util.js';
 import { isObj, repairDoc } from './repair.js';
@@ -11,6 +12,8 @@ import { isObj, repairDoc } from './repair.js';
 export const BACKUP_TYPE = 'application/json';
 export const NOT_A_BACKUP = 'Diese Datei ist keine Quarn-Fit-Sicherung.';
 export const RESTORED = 'Daten geladen';
+export const KEPT = 'Deine bisherigen Daten bleiben erhalten.';
+export const TOO_LARGE = 'Die Datei ist zu groß zum Speichern. ' + KEPT;
 
 export function backupName() {
   return 'Quarn Fit Daten ' + todayKey() + '.json';
@@ -46,6 +49,15 @@ export function parseBackup(text) {
   return shapeOk(o) ? repairDoc(o) : null;
 }
 
+// A whole new document takes the place of S only once it is stored: shown
+// data that the next start would not bring back would be a lie, so a document
+// that cannot be stored leaves S, the view and storage as they were.
+function replaceState(doc) {
+  const failed = writeDoc(doc);
+  if (!failed) setState(doc);
+  return failed;
+}
+
 // Replaces S with the backup and reports like the profile page expects.
 // Returns true when the file was taken.
 export function restoreText(text) {
@@ -54,8 +66,11 @@ export function restoreText(text) {
     hooks.toast(NOT_A_BACKUP);
     return false;
   }
-  setState(doc);
-  save();
+  const failed = replaceState(doc);
+  if (failed) {
+    hooks.toast(failed === 'full' ? TOO_LARGE : NOT_SAVED + ' ' + KEPT);
+    return false;
+  }
   hooks.go('heute');
   hooks.toast(RESTORED);
   return true;
@@ -63,9 +78,13 @@ export function restoreText(text) {
 
 // To be called after the user confirmed. The older document stays in
 // storage; it is never migrated again because a current one now exists.
+// Returns true when the data was reset.
 export function resetAll() {
-  setState(blank());
-  save();
+  if (replaceState(blank())) {
+    hooks.toast(NOT_SAVED + ' ' + KEPT);
+    return false;
+  }
   hooks.resetWizard();
   hooks.render();
+  return true;
 }

@@ -4,6 +4,7 @@ import { S, save } from './state.js';
 import { hooks } from './hooks.js';
 import { ACTIVITIES, esc, r10, uid } from './util.js';
 import { dayEmpty, isObj, put } from './repair.js';
+import { dayChanged } from './doc-text.js';
 
 const own = (o, k) => isObj(o) && Object.prototype.hasOwnProperty.call(o, k);
 // Stored numbers are always finite: an overflow (only possible with absurd
@@ -30,6 +31,7 @@ export function dayData(k) {
 // (`burned` alone does not count).
 export function setDay(k, d) {
   if (!isObj(S.diary)) S.diary = {};
+  dayChanged(d);
   if (!isObj(d) || dayEmpty(d)) {
     if (own(S.diary, k)) delete S.diary[k];
   } else {

@@ -7,7 +7,7 @@
 // object prototype ("__proto__", "constructor", "prototype") are dropped, so
 // hostile keys in a file never become prototypes.
 import { isKey } from './util.js';
-import { blank, blankProfile, defaultTrain } from './state.js';
+import { blank, blankProfile, defaultTrain } from './blank.js';
 
 const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
 const BAD_KEYS = new Set(['__proto__', 'constructor', 'prototype']);

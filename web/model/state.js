@@ -5,50 +5,19 @@
 // reset). Everything else changes members of `S` and then calls `save()`.
 //
 // Storage is the page's localStorage unless `useStorage` hands in another one
-// (tests use an in-memory stand-in). Every access is guarded: failures are
-// swallowed and the in-memory document stays in force. A loaded document
-// passes through repairDoc, which leaves documents of this page unchanged and
-// mends anything else member by member.
-import { todayKey } from './util.js';
+// (tests use an in-memory stand-in). Every access is guarded and the in-memory
+// document stays in force whatever storage does; a document that could not be
+// stored is told to the user, since everything changed since then is lost at
+// the next start. A loaded document passes through repairDoc, which leaves
+// documents of this page unchanged and mends anything else member by member.
+import { blank } from './blank.js';
 import { repairDoc } from './repair.js';
+import { docText } from './doc-text.js';
+import { hooks } from './hooks.js';
 
 export const STORE = 'quarnfit.v2';
 export const OLD_STORE = 'quarnfit.v1';
 export const PAGE_KEY = STORE + '.page';
-
-export function defaultTrain() {
-  return { level: 1, days: 3, place: 'g', minutes: 45, seed: 0 };
-}
-
-export function blankProfile() {
-  return {
-    sex: 'm',
-    age: 30,
-    height: 180,
-    weight: 80,
-    waist: 0,
-    activity: 1.375,
-    freq: 1,
-    limits: [],
-    goal: 'lose',
-    target: 75,
-    rate: 0.5,
-    startWeight: 80,
-    startDate: todayKey(),
-  };
-}
-
-export function blank() {
-  return {
-    v: 2,
-    profile: null,
-    train: defaultTrain(),
-    diary: {},
-    weights: [],
-    custom: [],
-    credit: true,
-  };
-}
 
 export let S = blank();
 
@@ -95,12 +64,36 @@ export function storeSet(key, value) {
   }
 }
 
-export function save() {
+export const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
+
+// Stores `doc` whole under STORE. Returns null when it was written, else why
+// not: 'full' when the storage quota refused it, 'error' for anything else
+// (storage missing or unusable, a document that cannot be written).
+export function writeDoc(doc) {
   try {
-    storage().setItem(STORE, JSON.stringify(S));
-  } catch {
-    // Storage full or unavailable: keep working in memory, the next save writes everything again.
+    storage().setItem(STORE, docText(doc));
+    return null;
+  } catch (e) {
+    return e && e.name === 'QuotaExceededError' ? 'full' : 'error';
   }
+}
+
+// The page usually shows a toast of its own right after a change ("… eingetragen"); the failure
+// is told after that, once for everything one action changed, so it is the message that stays.
+let reportDue = false;
+function reportNotSaved() {
+  if (reportDue) return;
+  reportDue = true;
+  queueMicrotask(() => {
+    reportDue = false;
+    hooks.toast(NOT_SAVED);
+  });
+}
+
+// A failed write keeps the in-memory document in force; the next save that
+// succeeds writes everything again.
+export function save() {
+  if (writeDoc(S)) reportNotSaved();
 }
 
 // The older document: only the six members that the migration reads.

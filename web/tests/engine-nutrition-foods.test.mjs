@@ -1,7 +1,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { FOODS, allFoods, foodByName } from '../engine/foods.js';
-import { S, setState, blank, useStorage, save } from '../model/state.js';
+import { S, setState, useStorage, save } from '../model/state.js';
+import { blank } from '../model/blank.js';
 
 const store = new Map();
 useStorage({ getItem: (k) => (store.has(k) ? store.get(k) : null), setItem: (k, v) => store.set(k, String(v)) });

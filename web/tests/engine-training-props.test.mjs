@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { S, blankProfile } from '../model/state.js';
+import { S } from '../model/state.js';
+import { blankProfile } from '../model/blank.js';
 import { EXERCISES } from '../engine/exercises.js';
 import { buildPlan, SCHEDULE, SPLIT, TPL, CARDIO } from '../engine/plan.js';
 

@@ -1,29 +1,19 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { blank, blankProfile, load, useStorage, STORE, storeSet } from '../model/state.js';
-import { setHooks } from '../model/hooks.js';
+import { load, STORE, storeSet, NOT_SAVED } from '../model/state.js';
+import { blank, blankProfile } from '../model/blank.js';
 import { addFood, addAct, addWeight, dayData, setDay } from '../model/diary.js';
 import {
-  exportText, backupName, restoreText, resetAll, parseBackup, BACKUP_TYPE, NOT_A_BACKUP,
+  exportText, backupName, restoreText, resetAll, parseBackup, BACKUP_TYPE, NOT_A_BACKUP, TOO_LARGE, KEPT,
 } from '../model/backup.js';
-import { memStorage } from './helpers/mem-storage.mjs';
+import { freshModel } from './helpers/model.mjs';
 
 let st;
 let calls;
 
 beforeEach((t) => {
-  t.mock.timers.enable({ apis: ['Date'], now: new Date(2025, 2, 7, 16, 30) });
-  st = memStorage();
-  useStorage(st);
-  load();
-  calls = [];
-  setHooks({
-    toast: (m) => calls.push(['toast', m]),
-    go: (p) => calls.push(['go', p]),
-    render: () => calls.push(['render']),
-    resetWizard: () => calls.push(['resetWizard']),
-  });
+  ({ st, calls } = freshModel(t));
 });
 
 function fillState() {
@@ -35,7 +25,7 @@ function fillState() {
   addWeight('2025-03-07', 72.34);
   state.S.custom.unshift({ id: 'c1', n: 'Oma\'s Kuchen "süß"', c: 'Eigene', k: 410, p: 6, kh: 52, f: 19, pl: 'Stück', pg: 120 });
   state.S.credit = false;
-  calls = [];
+  calls.length = 0;
 }
 
 test('file name and type', () => {
@@ -85,7 +75,7 @@ test('acceptance rule: rejected files leave S and storage untouched', () => {
     '{"diary":{},"custom":"x"}', '{"diary":{},"train":5}', '{"diary":{}}x',
   ];
   for (const text of rejected) {
-    calls = [];
+    calls.length = 0;
     assert.equal(restoreText(text), false, text);
     assert.deepEqual(calls, [['toast', NOT_A_BACKUP]], text);
     assert.deepEqual(state.S, before, text);
@@ -116,14 +106,28 @@ test('accepted files are completed with defaults', () => {
   assert.match(exportText(), /"credit": true,\n "zz": \{\n  "a": 1\n \}\n\}$/);
 });
 
-test('a failing write during restore keeps the restored state in memory', () => {
+test('a restore or reset that cannot be stored changes nothing and says so', () => {
+  const cases = [
+    ['restore, quota full', true, () => restoreText('{"diary":{},"credit":false}'), TOO_LARGE],
+    ['restore, storage broken', new TypeError('gone'), () => restoreText('{"diary":{}}'), NOT_SAVED + ' ' + KEPT],
+    ['reset, storage broken', new TypeError('gone'), resetAll, NOT_SAVED + ' ' + KEPT],
+  ];
   fillState();
   state.save();
   const saved = st.map.get(STORE);
-  st.failWrite = true;
+  const before = structuredClone(state.S);
+  for (const [name, failure, run, message] of cases) {
+    st.failWrite = failure;
+    calls.length = 0;
+    assert.equal(run(), false, name);
+    assert.deepEqual(calls, [['toast', message]], name);
+    assert.deepEqual(state.S, before, name);
+    assert.equal(st.map.get(STORE), saved, name);
+  }
+  st.failWrite = false;
   assert.equal(restoreText('{"diary":{},"credit":false}'), true);
   assert.equal(state.S.profile, null);
-  assert.equal(st.map.get(STORE), saved);
+  assert.equal(JSON.parse(st.map.get(STORE)).credit, false);
 });
 
 test('reset stores the blank document and keeps the page key and the older document', () => {

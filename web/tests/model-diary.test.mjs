@@ -1,25 +1,20 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { blankProfile, load, useStorage, STORE } from '../model/state.js';
-import { setHooks } from '../model/hooks.js';
+import { STORE, NOT_SAVED } from '../model/state.js';
+import { blankProfile } from '../model/blank.js';
 import {
   dayData, setDay, totals, movedKcal, defaultMeal, addFood, addAct, exDone, dayProgress, addWeight,
 } from '../model/diary.js';
-import { memStorage } from './helpers/mem-storage.mjs';
+import { freshModel } from './helpers/model.mjs';
 
 const K = '2025-03-07';
 let st;
 let toasts;
 
 beforeEach((t) => {
-  t.mock.timers.enable({ apis: ['Date'], now: new Date(2025, 2, 7, 16, 30) });
-  st = memStorage();
-  useStorage(st);
-  load();
+  ({ st, toasts } = freshModel(t));
   state.S.profile = blankProfile();
-  toasts = [];
-  setHooks({ toast: (m) => toasts.push(m) });
 });
 
 const stored = () => JSON.parse(st.map.get(STORE));
@@ -145,4 +140,24 @@ test('addWeight rounds to 0.1, one entry per date, profile follows the newest da
   assert.equal(state.S.weights.length, 2);
   assert.deepEqual(stored().weights, state.S.weights);
   assert.equal(stored().profile.weight, 82.4);
+});
+
+test('a change that cannot be stored stays in memory and is told once, after the change’s own message', async () => {
+  const settle = () => new Promise((ok) => setImmediate(ok));
+  st.failWrite = true;
+  addAct(K, 'Joggen', 30);
+  addWeight(K, 81);
+  assert.deepEqual(toasts, ['Joggen eingetragen']);
+  await settle();
+  assert.deepEqual(toasts, ['Joggen eingetragen', NOT_SAVED]);
+  assert.equal(dayData(K).acts.length, 1);
+  assert.equal(st.map.has(STORE), false);
+
+  st.failWrite = false;
+  addFood(K, 'frueh', { n: 'Apfel', k: 52, p: 0.3, kh: 14, f: 0.2 }, 100);
+  await settle();
+  assert.equal(toasts.length, 2);
+  assert.equal(st.map.get(STORE), JSON.stringify(state.S));
+  assert.equal(stored().diary[K].acts[0].type, 'Joggen');
+  assert.equal(stored().profile.weight, 81);
 });

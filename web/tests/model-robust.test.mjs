@@ -4,14 +4,13 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { load, save, useStorage, STORE } from '../model/state.js';
-import { setHooks } from '../model/hooks.js';
+import { load, save, STORE } from '../model/state.js';
 import {
   dayData, setDay, totals, movedKcal, addFood, addAct, exDone, dayProgress, addWeight,
 } from '../model/diary.js';
 import { exportText, restoreText, NOT_A_BACKUP } from '../model/backup.js';
 import { esc, fmt, fmtD, isKey, longDate, parseKey, validProfile } from '../model/util.js';
-import { memStorage } from './helpers/mem-storage.mjs';
+import { freshModel, loadWith } from './helpers/model.mjs';
 
 const deep = (n) => '['.repeat(n) + ']'.repeat(n);
 const deepObj = (n) => '{"a":'.repeat(n) + '1' + '}'.repeat(n);
@@ -47,12 +46,7 @@ let st;
 let toasts;
 
 beforeEach((t) => {
-  t.mock.timers.enable({ apis: ['Date'], now: new Date(2025, 2, 7, 16, 30) });
-  st = memStorage();
-  useStorage(st);
-  load();
-  toasts = [];
-  setHooks({ toast: (m) => toasts.push(m) });
+  ({ st, toasts } = freshModel(t));
 });
 
 const isPlain = (x) => x !== null && typeof x === 'object' && Object.getPrototypeOf(x) === Object.prototype;
@@ -124,9 +118,7 @@ function exercise(label) {
 test('hostile stored documents load into a drawable state', () => {
   for (const text of HOSTILE) {
     const label = 'stored ' + text.slice(0, 80);
-    st = memStorage({ [STORE]: text });
-    useStorage(st);
-    assert.doesNotThrow(() => load(), label);
+    assert.doesNotThrow(() => { st = loadWith({ [STORE]: text }); }, label);
     assertDrawable(state.S, label);
     exercise(label);
     // What was written loads again as the same document.
@@ -139,9 +131,7 @@ test('hostile stored documents load into a drawable state', () => {
 test('hostile older documents migrate into a drawable state', () => {
   for (const text of HOSTILE) {
     const label = 'old ' + text.slice(0, 80);
-    st = memStorage({ 'quarnfit.v1': text });
-    useStorage(st);
-    assert.doesNotThrow(() => load(), label);
+    assert.doesNotThrow(() => { st = loadWith({ 'quarnfit.v1': text }); }, label);
     assertDrawable(state.S, label);
     exercise(label);
   }
@@ -151,11 +141,9 @@ test('hostile backup files are refused or restored into a drawable state', () =>
   let refused = 0;
   for (const text of HOSTILE) {
     const label = 'file ' + text.slice(0, 80);
-    st = memStorage();
-    useStorage(st);
-    load();
+    st = loadWith();
     const before = JSON.stringify(state.S);
-    toasts = [];
+    toasts.length = 0;
     const taken = restoreText(text);
     if (!taken) {
       refused += 1;

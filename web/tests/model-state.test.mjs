@@ -1,22 +1,16 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { STORE, blank, blankProfile, load, save, useStorage, storeGet, storeSet } from '../model/state.js';
+import { STORE, load, save, useStorage, storeGet, storeSet } from '../model/state.js';
+import { blank, blankProfile } from '../model/blank.js';
 import { memStorage } from './helpers/mem-storage.mjs';
+import { NOW, loadWith } from './helpers/model.mjs';
 
-const NOW = new Date(2025, 2, 7, 16, 30);
 const TRAIN = { level: 1, days: 3, place: 'g', minutes: 45, seed: 0 };
 
 beforeEach((t) => {
   t.mock.timers.enable({ apis: ['Date'], now: NOW });
 });
-
-function loadWith(init) {
-  const st = memStorage(init);
-  useStorage(st);
-  load();
-  return st;
-}
 
 function fullProfile(over = {}) {
   return { ...blankProfile(), ...over };

@@ -1,7 +1,8 @@
 // The setup wizard: three steps that fill a fresh profile and the training settings, shown while
 // the state document has no profile. Its working state lives in memory only.
 import { validProfile, todayKey } from '../model/util.js';
-import { S, save, blankProfile } from '../model/state.js';
+import { S, save } from '../model/state.js';
+import { blankProfile } from '../model/blank.js';
 import { freqLevel } from '../engine/plan.js';
 import { $ } from './dom.js';
 import { ICON } from './icons.js';

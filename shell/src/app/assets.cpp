@@ -80,7 +80,7 @@ std::string table_key(std::string_view path) {
     }
     pos = end + 1;
   }
-  if (key.empty()) key = "/";
+  if (key.empty()) key.push_back('/');  // not `= "/"`: GCC 12 at -O3 warns of an overlap (-Wrestrict)
   return key;
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/asset_protocol.hpp"
 #include "runtime/core_plugins.hpp"
 #include "runtime/downloads.hpp"
+#include "runtime/folder_lock.hpp"
 #include "runtime/main_loop.hpp"
 
 namespace wv {
@@ -49,6 +50,37 @@ void set_default_icon(const Icon& icon) {
   g_object_unref(pixbuf);
 }
 
+// A later start of the application asks this process to show itself.
+void present_windows(GApplication*, gpointer data) {
+  for (const auto& [label, window] : static_cast<AppState*>(data)->windows) gtk_window_present(GTK_WINDOW(window));
+}
+
+// One process per user session shows the data of an identifier: the first start owns the identifier
+// on the session bus, a later one finds it owned and becomes `remote`. Without a session bus every
+// start owns it; the lock of the data folder then keeps a second one out.
+std::optional<std::string> register_on_session_bus(AppState& state) {
+  state.application = gtk_application_new(state.context.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(state.application), nullptr, &error)) {
+    std::string text = "cannot register " + state.context.identifier + " on the session bus: " + error->message;
+    g_error_free(error);
+    return text;
+  }
+  state.remote = g_application_get_is_remote(G_APPLICATION(state.application));
+  if (!state.remote) g_signal_connect(state.application, "activate", G_CALLBACK(present_windows), &state);
+  return std::nullopt;
+}
+
+// Hands over to the process that owns the identifier, which brings its windows to the front.
+[[noreturn]] void hand_over(AppState& state) {
+  g_application_activate(G_APPLICATION(state.application));
+  // The call only leaves the process on the bus connection's own thread; let it go before we do.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(state.application)))
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 }  // namespace
 
 const Context& App::context() const { return state_->context; }
@@ -56,6 +88,7 @@ const std::string& App::data_dir() const { return state_->data_dir; }
 
 void App::run() {
   auto state = state_;
+  if (state->remote) hand_over(*state);
   post_to_main([state] {
     if (state->setup) {
       App app(state);
@@ -94,13 +127,16 @@ Builder& Builder::setup(SetupHook hook) {
 
 std::variant<App, std::string> Builder::build(Context context) {
   if (key_.empty()) return std::string("no random key available for the command bridge");
-  if (context.identifier.empty() || context.identifier.find('/') != std::string::npos || context.identifier == "." ||
-      context.identifier == "..")
+  // A valid application id is also a safe folder name: no "/", no leading ".".
+  if (!g_application_id_is_valid(context.identifier.c_str()))
     return std::string("invalid application identifier \"" + context.identifier + "\"");
+  // The desktop groups windows under their launcher by the window class; both follow the identifier.
+  g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* name = gdk_get_display_arg_name();
     return std::string("cannot open display") + (name && *name ? std::string(" ") + name : std::string());
   }
+  gdk_set_program_class(context.identifier.c_str());
 
   auto state = std::make_shared<AppState>();
   state->main_thread = std::this_thread::get_id();
@@ -110,12 +146,20 @@ std::variant<App, std::string> Builder::build(Context context) {
   state->setup = std::move(setup_);
   state->key = std::move(key_);
   state->context = std::move(context);
+  if (auto error = register_on_session_bus(*state)) return *error;
+  if (state->remote) return App(state);  // touches no data: the running process owns it
 
   char* dir = g_build_filename(g_get_user_data_dir(), state->context.identifier.c_str(), nullptr);
   state->data_dir = dir;
   g_free(dir);
   if (g_mkdir_with_parents(state->data_dir.c_str(), 0700) != 0)
     return std::string("cannot create data folder " + state->data_dir + ": " + g_strerror(errno));
+  // Held until the process ends. A file system that cannot lock leaves only the session bus to keep
+  // a second start out; refusing to start there would lock the user out of their data instead.
+  const FolderLock lock = lock_folder(state->data_dir);
+  if (lock.status == FolderLock::Status::Busy)
+    return state->context.name + " is already running (its data folder " + state->data_dir + " is in use)";
+  if (lock.status == FolderLock::Status::Failed) return lock.error;
 
   // The web view keeps all of its data (local storage above all) in the application's folder.
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(

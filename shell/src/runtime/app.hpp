@@ -1,7 +1,8 @@
 #pragma once
 // The application: a builder that collects plugins, the command handler and the setup step, builds
 // from a context (GTK, the web context with its data folder, the asset scheme, the command bridge)
-// and runs the GTK main loop on the main thread until the last window has closed.
+// and runs the GTK main loop on the main thread until the last window has closed. One process per
+// user and identifier shows the data: a later start hands over to the running one.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,7 +49,9 @@ struct Icon {
 struct Context {
   std::string name;        // product name
   std::string version;     // version text
-  std::string identifier;  // names the data folder: $XDG_DATA_HOME (else ~/.local/share) + "/" + identifier
+  // A reverse-DNS application id. It names the data folder, $XDG_DATA_HOME (else ~/.local/share) +
+  // "/" + identifier, the application on the session bus, and the windows' class for the desktop.
+  std::string identifier;
   AssetHandler assets;     // serves the application origin quarn://localhost
   ReadyAssetHandler ready_assets;  // optional
   std::optional<Icon> default_window_icon;
@@ -74,7 +77,9 @@ class App {
   // Runs the main loop on the main thread: calls the setup step at the first turn, then delivers
   // events until the last window has closed; then the process ends with status 0. A failing setup
   // step ends the process with "Failed to setup app: error encountered during setup hook: " + the
-  // error on standard error and status 1. Does not return.
+  // error on standard error and status 1. When another process of the same identifier already runs
+  // in this session, it only asks that one to bring its windows to the front and ends with status 0.
+  // Does not return.
   [[noreturn]] void run();
 
   AppState& state() const { return *state_; }
@@ -94,9 +99,11 @@ class Builder {
   Builder& invoke_handler(InvokeHandler handler);
   Builder& setup(SetupHook hook);
 
-  // Initialises GTK (fails without a display), creates the web context with the data folder,
-  // registers the asset scheme and sets the default window icon. Main thread only. The App, or the
-  // error text.
+  // Initialises GTK (fails without a display) and registers the identifier on the session bus. If
+  // another process holds it, the App only hands over (see run) and touches no data. Otherwise it
+  // locks the data folder (fails while another process without the session bus holds it), creates
+  // the web context there, registers the asset scheme and sets the default window icon. Main thread
+  // only. The App, or the error text.
   std::variant<App, std::string> build(Context context);
 
  private:

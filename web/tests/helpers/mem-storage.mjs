@@ -1,5 +1,6 @@
 // In-memory stand-in for the page's localStorage, with switches that make
-// reads or writes fail the way a full or blocked storage does.
+// reads or writes fail the way a full or blocked storage does: failWrite true
+// refuses writes as a full quota does, an Error object is thrown as it is.
 export function memStorage(init = {}) {
   const map = new Map(Object.entries(init));
   return {
@@ -12,7 +13,9 @@ export function memStorage(init = {}) {
       return map.has(k) ? map.get(k) : null;
     },
     setItem(k, v) {
-      if (this.failWrite) throw new Error('QuotaExceededError');
+      if (this.failWrite) {
+        throw this.failWrite instanceof Error ? this.failWrite : new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      }
       this.writes += 1;
       map.set(k, String(v));
     },

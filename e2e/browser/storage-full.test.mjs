@@ -1,0 +1,90 @@
+// A full local storage (the origin's quota used up by other entries): changes that cannot be stored
+// are told to the user, a restore that cannot be stored changes nothing, and a reload shows what
+// storage holds.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { serveDir, launchBrowser } from '../lib/browser.mjs';
+import { openAt, doc, profile, STORE, TODAY } from '../lib/forms-app.mjs';
+import { day } from '../lib/docs.mjs';
+
+const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
+const TOO_LARGE = 'Die Datei ist zu groß zum Speichern. Deine bisherigen Daten bleiben erhalten.';
+
+let server, browser;
+before(async () => { server = await serveDir(); browser = await launchBrowser(); });
+after(async () => { await browser?.close(); await server?.close(); });
+
+const rawStored = (page) => page.evaluate((k) => localStorage.getItem(k), STORE);
+const toastText = (page) => page.evaluate(() => document.querySelector('#toast.on')?.textContent ?? null);
+const hideToast = (page) => page.evaluate(() => document.getElementById('toast')?.classList.remove('on'));
+
+// Fills the origin's quota with other entries, halving the piece each time one no longer fits, so
+// that afterwards not even a few more characters fit.
+const fillStorage = (page) => page.evaluate(() => {
+  let size = 1 << 20;
+  let n = 0;
+  while (size >= 1) {
+    try {
+      localStorage.setItem(`fill${n}`, 'x'.repeat(size));
+      n += 1;
+    } catch {
+      size = Math.floor(size / 2);
+    }
+  }
+  return n;
+});
+const freeStorage = (page) => page.evaluate(() => {
+  for (const k of Object.keys(localStorage)) if (k.startsWith('fill')) localStorage.removeItem(k);
+});
+
+const file = (text) => ({ name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(text) });
+
+test('a restore that cannot be stored keeps the data shown and stored, and says why', async () => {
+  const { context, page, errors } = await openAt(browser, server, { state: doc(), pageKey: 'profil' });
+  const before = await rawStored(page);
+  assert.ok(await fillStorage(page) > 0);
+  const diary = Object.fromEntries(Array.from({ length: 20 }, (_, i) => [`2025-02-${String(i + 1).padStart(2, '0')}`, day({ water: 3 })]));
+  await page.setInputFiles('#bkFile', file(JSON.stringify(doc({ profile: profile({ age: 52 }), diary }), null, 1)));
+  await page.locator('#toast.on').waitFor();
+  assert.equal(await toastText(page), TOO_LARGE);
+  assert.equal(await rawStored(page), before);
+  assert.equal(await page.inputValue('#pa'), '30');
+  assert.doesNotMatch(await page.locator('#crumb').textContent(), /Heute/);
+
+  await page.reload();
+  assert.equal(await page.inputValue('#pa'), '30');
+  assert.equal(await rawStored(page), before);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a change that cannot be stored is told, stays on screen, and is written with the next change that fits', async () => {
+  const { context, page, errors } = await openAt(browser, server, { state: doc(), pageKey: 'heute' });
+  const before = await rawStored(page);
+  const addWalk = async () => {
+    await page.click('#hact');
+    await page.click('#aok');
+  };
+  const acts = () => page.$eval('#hact', (b) => b.closest('.card').querySelectorAll('.it').length);
+  await fillStorage(page);
+
+  await addWalk();
+  await page.locator('#toast.on').waitFor();
+  assert.equal(await toastText(page), NOT_SAVED);
+  assert.equal(await acts(page), 1);
+  assert.equal(await rawStored(page), before);
+  await page.reload();
+  assert.equal(await acts(page), 0, 'a reload shows the stored data');
+
+  await addWalk();
+  assert.equal(await toastText(page), NOT_SAVED);
+  await freeStorage(page);
+  await hideToast(page);
+  await page.click('#wplus');
+  assert.equal(await toastText(page), null);
+  const s = JSON.parse(await rawStored(page));
+  assert.equal(s.diary[TODAY].acts.length, 1, 'the change that was not stored before is written now');
+  assert.equal(s.diary[TODAY].water, 1);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

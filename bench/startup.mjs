@@ -1,51 +1,96 @@
 // bench/startup: wall time from process start until the application page has finished loading,
-// for the application's start-up path (build/bench/startup-shell: the runtime, the context thread,
-// the embedded bundle with its forwarding page) beside a bare WebKitGTK window loading the same
-// built page from a file (build/bench/startup-bare). Runs alternate, each with a fresh data folder,
-// on one private X server. Prints figures; asserts nothing.
-//   node bench/startup.mjs [runs]
-import { join } from 'node:path';
-import { BUILD_DIR, launch, removeDir, startDisplay, waitFor } from '../e2e/lib/desktop.mjs';
+// for the executable users run (build/quarn-fit) beside a bare WebKitGTK window of our own
+// (build/bench/startup-bare) that loads the same forwarding page from the built bundle folder.
+// Both run with the page probe preloaded, and both are timed to the same event: the probe's
+// load-finished of .../quarn-fit/index.html, stamped in the process with the monotonic clock that
+// the start is stamped with here. Runs go in pairs, the order alternating, each run with a fresh
+// data folder, on one private X server. Beside the wall time, the processor time that the process
+// and its children (the web and network processes) have used by then: on a shared, busy machine the
+// wall time mostly measures the other load, the processor time much less. Prints figures; asserts
+// nothing.
+//   node bench/startup.mjs [pairs] [executable]
+// The executable may be another build of the application (say, of the main branch) to compare.
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { BUILD_DIR, EXE, removeDir, startDisplay } from '../e2e/lib/desktop.mjs';
+import { launchProbed } from '../e2e/lib/page-probe.mjs';
+import { median, quantile, now } from './stats.mjs';
 
-const runs = Number(process.argv[2] || 7);
-const page = join(BUILD_DIR, 'bundle', 'quarn-fit', 'index.html');
-const programs = {
-  shell: { exe: join(BUILD_DIR, 'bench', 'startup-shell'), args: [] },
-  bare: { exe: join(BUILD_DIR, 'bench', 'startup-bare'), args: [page] },
+const pairs = Math.max(10, Number(process.argv[2] || 10));
+const exe = resolve(process.argv[3] || EXE);
+const sides = {
+  app: { exe, args: [] },
+  bare: { exe: join(BUILD_DIR, 'bench', 'startup-bare'), args: [join(BUILD_DIR, 'bundle', 'index.html')] },
 };
+const isAppPage = (uri) => /\/quarn-fit\/index\.html$/.test(uri);
+const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 
-async function once(x, { exe, args }) {
-  const started = process.hrtime.bigint();
-  const app = await launch(x, { exe, args });
+// User and system time of `pid` and all its descendants so far (ms, in clock ticks).
+function treeCpuMs(pid) {
+  const stats = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const text = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      stats.set(Number(entry), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let ticks = 0;
+  const todo = [pid];
+  while (todo.length) {
+    const p = todo.pop();
+    ticks += stats.get(p)?.ticks ?? 0;
+    for (const [child, s] of stats) if (s.ppid === p) todo.push(child);
+  }
+  return ticks * TICK_MS;
+}
+
+async function once(x, side) {
+  const started = now();
+  const app = await launchProbed(x, side);
   try {
-    await waitFor(() => app.stdout().includes('LOADED'), { timeout: 60000, interval: 5, what: `${exe} to load` });
-    return Number(process.hrtime.bigint() - started) / 1e6;
+    const loaded = await app.probe.loaded(isAppPage);
+    return { wall: loaded.ms - started, cpu: treeCpuMs(app.pid) };
   } finally {
+    app.probe.close();
     app.kill();
     await app.exited;
     await removeDir(app.dataHome);
   }
 }
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-
 const x = await startDisplay();
 try {
   // One unmeasured start of each warms the file system cache and fontconfig.
-  await once(x, programs.shell);
-  await once(x, programs.bare);
-  const times = { shell: [], bare: [] };
-  for (let i = 0; i < runs; i++) {
-    for (const name of i % 2 ? ['bare', 'shell'] : ['shell', 'bare']) times[name].push(await once(x, programs[name]));
+  await once(x, sides.app);
+  await once(x, sides.bare);
+  const runs = { app: [], bare: [] };
+  for (let i = 0; i < pairs; i++) {
+    for (const side of i % 2 ? ['bare', 'app'] : ['app', 'bare']) runs[side].push(await once(x, sides[side]));
   }
-  const fmt = (xs) => xs.map((t) => t.toFixed(0)).join(' ');
-  console.log(`start-up until the application page has loaded, ${runs} runs each (ms)`);
-  console.log(`  runtime + bundle: median ${median(times.shell).toFixed(0)}  [${fmt(times.shell)}]`);
-  console.log(`  bare WebKitGTK:   median ${median(times.bare).toFixed(0)}  [${fmt(times.bare)}]`);
-  console.log(`  ratio (median runtime / median bare): ${(median(times.shell) / median(times.bare)).toFixed(3)}`);
+  const spread = (xs, digits) =>
+    `quartiles ${quantile(xs, 0.25).toFixed(digits)}–${quantile(xs, 0.75).toFixed(digits)}, ` +
+    `range ${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)}`;
+  const show = (what) => {
+    const app = runs.app.map((r) => r[what]);
+    const bare = runs.bare.map((r) => r[what]);
+    const ratios = app.map((a, i) => a / bare[i]);
+    console.log(`  application  median ${median(app).toFixed(0)} (${spread(app, 0)})  [${app.map((t) => t.toFixed(0)).join(' ')}]`);
+    console.log(`  bare         median ${median(bare).toFixed(0)} (${spread(bare, 0)})  [${bare.map((t) => t.toFixed(0)).join(' ')}]`);
+    console.log(`  ratio application / bare, per pair: median ${median(ratios).toFixed(3)} (${spread(ratios, 3)})`);
+  };
+  console.log(`start until the application page has loaded, ${pairs} pairs, alternating`);
+  console.log(`application: ${exe}`);
+  console.log('bare: a bare WebKitGTK window loading the same forwarding page from the bundle folder');
+  console.log('wall time (ms)');
+  show('wall');
+  console.log('processor time of the process and its children by then (ms)');
+  show('cpu');
+  console.log('target: median wall-time ratio at most 1.05');
 } finally {
   await x.stop();
 }

@@ -111,6 +111,20 @@ test('a click on the logo opens the maker\'s web site once, and the page\'s own 
   await context.close();
 });
 
+// Both take the address from one build setting: the page links to the site's origin, the script
+// opens the root address of the same site.
+test('the page\'s own logo and the initialisation script name the same site', async () => {
+  const { context, page, errors } = await openWith(browser, server, APP, { clock: CLOCK, scripts: [] });
+  await page.click('#logo');
+  const opened = await page.evaluate(() => window.__opened);
+  assert.equal(opened.length, 1);
+  assert.equal(new URL(opened[0][0]).href, SITE);
+  assert.equal(new URL(SITE).pathname, '/');
+  assert.equal(await page.getAttribute('#logo', 'title'), `${opened[0][0]} öffnen`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('the backup download link is not intercepted', async () => {
   const { context, page, errors } = await openWith(browser, server, APP, {
     clock: CLOCK, storage: { [STORE]: JSON.stringify(doc()), [STORE + '.page']: 'profil' },

@@ -6,7 +6,8 @@ import { build } from 'esbuild';
 import { mkdtemp, mkdir, readFile, writeFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ROOT, BUNDLE_DIR, serveDir } from './browser.mjs';
+import { ROOT, BUILD_DIR, BUNDLE_DIR, serveDir } from './browser.mjs';
+import { readPageSettings, scriptDefines } from '../../web/build-settings.mjs';
 
 // `expose` is module source appended after the page's entry; it may import from the page sources
 // with paths relative to the repository root ("./web/ui/nav.js") and should set window.__t.
@@ -14,6 +15,7 @@ export async function serveHarness(expose) {
   const result = await build({
     stdin: { contents: `import './web/main.js';\n${expose}`, resolveDir: ROOT, loader: 'js' },
     bundle: true, format: 'iife', target: 'es2020', write: false, logLevel: 'warning', charset: 'utf8',
+    define: scriptDefines(readPageSettings(join(BUILD_DIR, 'page-settings.json'))),
   });
   const script = result.outputFiles[0].text.replace(/<\/(script)/gi, '<\\/$1');
   const html = await readFile(join(BUNDLE_DIR, 'quarn-fit', 'index.html'), 'utf8');

@@ -31,14 +31,21 @@ std::string_view @QUARN_SCRIPT_FUNCTION@() {
   target_sources(${target} PRIVATE ${QUARN_PAGE_SCRIPT_DIR}/${name}.cpp)
 endfunction()
 
-# The page's portal origin; the native portal command takes its prefix from the same setting (the
-# same declaration there: whichever comes first defines the default).
+# The maker's web portal and web site. The initialisation script takes both; the native portal
+# command takes its prefix from the portal origin, and the application page (built in web/, from
+# the settings file written below) takes the site.
 set(QUARN_PORTAL_ORIGIN "https://www.funkelbau.de" CACHE STRING
   "https origin of the maker's web portal, without a trailing slash")
-# It is spliced into the script as a JavaScript string, so it must be a plain https origin.
-if(NOT QUARN_PORTAL_ORIGIN MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
-  message(FATAL_ERROR "QUARN_PORTAL_ORIGIN must be an https origin without a path, got '${QUARN_PORTAL_ORIGIN}'")
-endif()
+set(QUARN_SITE_ORIGIN "https://www.hollbrand.de" CACHE STRING
+  "https origin of the maker's web site, which the page's logo opens, without a trailing slash")
+# They are spliced into scripts as JavaScript strings, so each must be a plain https origin.
+foreach(setting QUARN_PORTAL_ORIGIN QUARN_SITE_ORIGIN)
+  if(NOT ${setting} MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
+    message(FATAL_ERROR "${setting} must be an https origin without a path, got '${${setting}}'")
+  endif()
+endforeach()
+# Rewritten only when a setting changes, so the page is rebuilt exactly then.
+file(CONFIGURE OUTPUT ${QUARN_PAGE_SETTINGS} CONTENT "{ \"site\": \"@QUARN_SITE_ORIGIN@\" }\n" @ONLY)
 
 quarn_embed_script(quarn_app ${CMAKE_CURRENT_SOURCE_DIR}/src/app/init_script.js quarn init_script)
 quarn_embed_script(quarn_runtime ${CMAKE_CURRENT_SOURCE_DIR}/src/runtime/opener_links.js wv opener_links_script)

@@ -33,8 +33,14 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;
   std::_Exit(1);
 }
 
+// The answer as the runtime takes it: the body stays in the cache, which lives as long as the process.
+wv::AssetResponse runtime_answer(const quarn::AssetResponse& answer) {
+  return wv::AssetResponse{std::string(answer.content_type), {}, answer.status, answer.body};
+}
+
 // The runtime knows nothing of the application: this turns the application's context into the
-// runtime's. The assets stay in the executable's read-only data; each request is answered from there.
+// runtime's. The assets stay in the executable's read-only data; each entry is decompressed on its
+// first request and kept from then on.
 wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
   wv::Context ctx;
   *acl = std::move(app.access_table.resolved);
@@ -42,10 +48,11 @@ wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
   ctx.name = app.package_info.name;
   ctx.version = quarn::to_string(app.package_info.version);
   ctx.identifier = app.config.identifier;
-  std::shared_ptr<const quarn::EmbeddedAssets> assets = std::move(app.assets);
-  ctx.assets = [assets](std::string_view path) {
-    quarn::AssetResponse answer = quarn::serve_asset(*assets, path);
-    return wv::AssetResponse{std::move(answer.content_type), std::move(answer.body), answer.status};
+  auto assets = std::make_shared<quarn::AssetCache>(*app.assets);
+  ctx.assets = [assets](std::string_view path) { return runtime_answer(assets->serve(path)); };
+  ctx.ready_assets = [assets](std::string_view path) -> std::optional<wv::AssetResponse> {
+    if (const auto answer = assets->serve_decoded(path)) return runtime_answer(*answer);
+    return std::nullopt;
   };
   if (app.default_window_icon) {
     auto& icon = *app.default_window_icon;

@@ -4,10 +4,13 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quarn {
@@ -98,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"/quarn-fit/?v=2", "/quarn-fit/index.html"}));
 
 TEST(ServeAsset, ForwardingStartPageIsExact) {
-  const auto response = quarn::serve_asset(quarn::embedded_bundle(), "/");
+  quarn::AssetCache assets(quarn::embedded_bundle());
+  const auto response = assets.serve("/");
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.content_type, "text/html");
   EXPECT_EQ(response.body,
@@ -126,10 +130,10 @@ TEST(ServeAsset, BodyAndContentTypeOfEachKind) {
       {"/assets/appicons/quarn-fit-512.png", "assets/appicons/quarn-fit-512.png", "image/png"},
       {"/assets/logo-word-white.png", "assets/logo-word-white.png", "image/png"},
   };
-  const auto assets = quarn::embedded_bundle();
+  quarn::AssetCache assets(quarn::embedded_bundle());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
-    const auto response = quarn::serve_asset(assets, c.request);
+    const auto response = assets.serve(c.request);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.content_type, c.type);
     EXPECT_EQ(response.body, read_file(fs::path(QUARN_BUNDLE_DIR) / c.file));
@@ -158,9 +162,108 @@ TEST(ServeAsset, TableWithoutStartPageAnswersNotFound) {
   const EmbeddedAssets empty({}, {}, {}, 0, {}, {});
   EXPECT_EQ(empty.size(), 0u);
   EXPECT_FALSE(empty.get("/index.html"));
-  const auto response = quarn::serve_asset(empty, "/");
+  quarn::AssetCache assets(empty);
+  const auto response = assets.serve("/");
   EXPECT_EQ(response.status, 404);
   EXPECT_TRUE(response.body.empty());
+}
+
+// Every entry, asked for by its key: the first answer decompresses, later ones come from the cache,
+// and all of them equal a fresh decompression of the stored stream. The fixture has entries that
+// share a stream and an empty file.
+TEST(AssetCache, AnswersEqualAFreshDecodeForEveryEntry) {
+  for (const EmbeddedAssets& bundle : {quarn::embedded_bundle(), quarn::fixture_bundle()}) {
+    quarn::AssetCache cache(bundle);
+    ASSERT_GT(bundle.size(), 0u);
+    for (std::size_t i = 0; i < bundle.size(); ++i) {
+      const std::string key(bundle.key_at(i));
+      SCOPED_TRACE(key);
+      const auto fresh = quarn::brotli_decompress(bundle.stream_at(i));
+      ASSERT_TRUE(fresh.has_value());
+      const auto first = cache.serve(key);
+      const auto again = cache.serve(key);
+      const auto decoded = cache.serve_decoded(key);
+      ASSERT_TRUE(decoded.has_value());
+      for (const auto& answer : {first, again, *decoded}) {
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.content_type, quarn::content_type_for(key));
+        EXPECT_EQ(answer.body, *fresh);
+      }
+      // Kept, not decompressed again.
+      EXPECT_EQ(again.body.data(), first.body.data());
+      EXPECT_EQ(decoded->body.data(), first.body.data());
+    }
+  }
+}
+
+TEST(AssetCache, ServesDecodedEntriesOnlyWithoutDecompressing) {
+  const auto bundle = quarn::fixture_bundle();
+  quarn::AssetCache cache(bundle);
+  EXPECT_FALSE(cache.serve_decoded("/a.js").has_value());
+  const auto a = cache.serve("/a.js");
+  ASSERT_EQ(cache.serve_decoded("/a.js")->body.data(), a.body.data());
+  EXPECT_FALSE(cache.serve_decoded("/b.js").has_value());
+  // One stream, one decompression: the second key of a shared stream is at hand at once.
+  const auto same = cache.serve("/same-a.txt");
+  const auto shared = cache.serve_decoded("/nested/same-b.txt");
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_EQ(shared->body.data(), same.body.data());
+  // Fallbacks resolve first: a missing path is the decoded start page once that has been served.
+  EXPECT_FALSE(cache.serve_decoded("/missing").has_value());
+  const auto start = cache.serve("/");
+  ASSERT_TRUE(cache.serve_decoded("/missing").has_value());
+  EXPECT_EQ(cache.serve_decoded("/missing")->body.data(), start.body.data());
+}
+
+// A one-entry table whose stream is damaged: every answer, cold or cached, is "not found".
+TEST(AssetCache, DamagedStreamAnswersNotFoundEveryTime) {
+  const std::string key = "/index.html";
+  std::vector<std::uint8_t> data(key.begin(), key.end());
+  for (std::uint8_t junk : {0xff, 0xff, 0xff, 0xff}) data.push_back(junk);
+  std::array<std::uint8_t, EmbeddedAssets::kRecordSize> record{};
+  const std::uint64_t words[] = {0, key.size(), key.size(), 4};
+  for (std::size_t w = 0; w < 4; ++w) {
+    for (std::size_t b = 0; b < 8; ++b) record[w * 8 + b] = static_cast<std::uint8_t>(words[w] >> (8 * b));
+  }
+  const std::uint32_t displacements[] = {0, 0};
+  quarn::AssetCache cache(EmbeddedAssets(data, record, displacements, 0, {}, {}));
+  for (int i = 0; i < 2; ++i) {
+    const auto answer = cache.serve("/");
+    EXPECT_EQ(answer.status, 404);
+    EXPECT_TRUE(answer.body.empty());
+  }
+  ASSERT_TRUE(cache.serve_decoded("/").has_value());
+  EXPECT_EQ(cache.serve_decoded("/")->status, 404);
+}
+
+// Requests are answered on worker threads: many first requests of one entry at the same moment,
+// with lock-free readers beside them, all get the one decompressed copy.
+TEST(AssetCache, ConcurrentFirstRequestsShareOneDecode) {
+  quarn::AssetCache cache(quarn::embedded_bundle());
+  const auto expected = quarn::brotli_decompress(*quarn::embedded_bundle().get("/quarn-fit/index.html"));
+  ASSERT_TRUE(expected.has_value());
+  constexpr int kThreads = 16;
+  std::latch start(kThreads);
+  std::vector<quarn::AssetResponse> served(kThreads);
+  std::vector<std::optional<quarn::AssetResponse>> peeked(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      if (i % 2) peeked[i] = cache.serve_decoded("/quarn-fit/");
+      served[i] = cache.serve(i % 4 ? "/quarn-fit/index.html" : "/quarn-fit/");
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(served[i].status, 200);
+    EXPECT_EQ(served[i].body.data(), served[0].body.data());
+    if (peeked[i]) {
+      EXPECT_EQ(peeked[i]->body.data(), served[0].body.data());
+    }
+  }
+  EXPECT_EQ(served[0].body, *expected);
 }
 
 // Every file of the bundle folder is in the table and decompresses to exactly its bytes.

@@ -19,8 +19,9 @@ export const PAGES = [
   ['profil', 'Profil'],
 ];
 
-// The maker's web site, opened by the logo.
-export const SITE = 'https://www.hollbrand.de';
+// The maker's web site, opened by the logo: a build setting, which the page build puts in here
+// (web/build-settings.mjs).
+export const SITE = QUARN_SITE_ORIGIN;
 
 // View functions by name: the five page ids plus "wizard" and "workout". The modules of the views
 // fill it at start (see main.js), so this module never imports a view.

@@ -3,7 +3,11 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "app/asset_index.hpp"
 
@@ -82,7 +86,7 @@ std::string table_key(std::string_view path) {
 
 }  // namespace
 
-std::optional<std::span<const std::uint8_t>> EmbeddedAssets::get(std::string_view key) const {
+std::optional<std::size_t> EmbeddedAssets::find(std::string_view key) const {
   const std::size_t count = size();
   if (count == 0 || displacements_.size() < 2) return std::nullopt;
   const auto h = asset_index::hash_key(key, seed_);
@@ -96,7 +100,13 @@ std::optional<std::span<const std::uint8_t>> EmbeddedAssets::get(std::string_vie
   if (std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()) != key) {
     return std::nullopt;
   }
-  return slice(data_, r.stream_offset, r.stream_length);
+  return slot;
+}
+
+std::optional<std::span<const std::uint8_t>> EmbeddedAssets::get(std::string_view key) const {
+  const auto index = find(key);
+  if (!index) return std::nullopt;
+  return stream_at(*index);
 }
 
 std::string_view EmbeddedAssets::key_at(std::size_t index) const {
@@ -145,7 +155,7 @@ namespace {
 
 struct Found {
   std::string key;
-  std::span<const std::uint8_t> stream;
+  std::size_t index;
 };
 
 std::optional<Found> find_entry(const EmbeddedAssets& assets, std::string_view request_path) {
@@ -155,13 +165,17 @@ std::optional<Found> find_entry(const EmbeddedAssets& assets, std::string_view r
   if (!path.empty() && path.back() == '/') path.pop_back();
   if (path.empty()) path = "index.html";
 
-  for (std::string candidate :
-       {table_key(path), table_key(path + ".html"), table_key(path + "/index.html"),
-        std::string("/index.html")}) {
-    if (const auto stream = assets.get(candidate)) return Found{std::move(candidate), *stream};
+  const auto lookup = [&assets](std::string key) -> std::optional<Found> {
+    if (const auto index = assets.find(key)) return Found{std::move(key), *index};
+    return std::nullopt;
+  };
+  for (const char* suffix : {"", ".html", "/index.html"}) {
+    if (auto found = lookup(table_key(path + suffix))) return found;
   }
-  return std::nullopt;
+  return lookup("/index.html");
 }
+
+constexpr AssetResponse kNotFound{"text/plain", {}, 404};
 
 }  // namespace
 
@@ -191,13 +205,53 @@ std::string_view content_type_for(std::string_view key) {
   return "application/octet-stream";
 }
 
-AssetResponse serve_asset(const EmbeddedAssets& assets, std::string_view request_path) {
-  if (const auto found = find_entry(assets, request_path)) {
-    if (auto body = brotli_decompress(found->stream)) {
-      return {std::string(content_type_for(found->key)), std::move(*body), 200};
-    }
+enum class SlotState { kPending, kDecoded, kDamaged };
+
+struct AssetCache::Slot {
+  std::once_flag once;
+  std::string bytes;
+  // Set once, after `bytes`, by the request that decompressed them; read without a lock by
+  // serve_decoded.
+  std::atomic<SlotState> state{SlotState::kPending};
+};
+
+AssetCache::AssetCache(EmbeddedAssets assets) : assets_(assets), slot_of_(assets.size()) {
+  std::map<std::pair<const std::uint8_t*, std::size_t>, std::size_t> slot_of_stream;
+  for (std::size_t i = 0; i < assets_.size(); ++i) {
+    const auto stream = assets_.stream_at(i);
+    slot_of_[i] =
+        slot_of_stream.try_emplace({stream.data(), stream.size()}, slot_of_stream.size()).first->second;
   }
-  return {"text/plain", std::string(), 404};
+  slots_ = std::make_unique<Slot[]>(slot_of_stream.size());
+}
+
+AssetCache::~AssetCache() = default;
+
+AssetResponse AssetCache::serve(std::string_view request_path) {
+  const auto found = find_entry(assets_, request_path);
+  if (!found) return kNotFound;
+  Slot& slot = slots_[slot_of_[found->index]];
+  std::call_once(slot.once, [&] {
+    // Kept as decompressed, spare capacity and all: trimming it would copy the content while the
+    // first request waits.
+    auto bytes = brotli_decompress(assets_.stream_at(found->index));
+    if (bytes) slot.bytes = std::move(*bytes);
+    slot.state.store(bytes ? SlotState::kDecoded : SlotState::kDamaged, std::memory_order_release);
+  });
+  return answer(found->key, slot);
+}
+
+std::optional<AssetResponse> AssetCache::serve_decoded(std::string_view request_path) const {
+  const auto found = find_entry(assets_, request_path);
+  if (!found) return kNotFound;
+  const Slot& slot = slots_[slot_of_[found->index]];
+  if (slot.state.load(std::memory_order_acquire) == SlotState::kPending) return std::nullopt;
+  return answer(found->key, slot);
+}
+
+AssetResponse AssetCache::answer(std::string_view key, const Slot& slot) {
+  if (slot.state.load(std::memory_order_acquire) != SlotState::kDecoded) return kNotFound;
+  return {content_type_for(key), slot.bytes, 200};
 }
 
 }  // namespace quarn

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn {
 
@@ -34,7 +36,9 @@ class EmbeddedAssets {
         script_hashes_(script_hashes),
         page_script_hashes_(page_script_hashes) {}
 
-  // The compressed stream stored under exactly this key (case matters), or nothing.
+  // The index of the entry stored under exactly this key (case matters), or nothing.
+  std::optional<std::size_t> find(std::string_view key) const;
+  // The compressed stream stored under exactly this key, or nothing.
   std::optional<std::span<const std::uint8_t>> get(std::string_view key) const;
 
   std::size_t size() const noexcept { return records_.size() / kRecordSize; }
@@ -62,9 +66,11 @@ class EmbeddedAssets {
 // The whole decompressed content of one brotli stream, or nothing when the stream is damaged.
 std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> stream);
 
+// An answer to a request of the web view. The views point into the cache that gave the answer
+// (or to static text) and stay valid as long as it.
 struct AssetResponse {
-  std::string content_type;
-  std::string body;
+  std::string_view content_type;
+  std::string_view body;
   // 200; 404 only when not even the start page exists or its stream is damaged.
   int status = 200;
 };
@@ -74,8 +80,30 @@ struct AssetResponse {
 std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets,
                                              std::string_view request_path);
 
-// Answers a request of the web view for a path under the application origin.
-AssetResponse serve_asset(const EmbeddedAssets& assets, std::string_view request_path);
+// Answers the web view's requests for paths under the application origin. Each stored stream is
+// decompressed on its first request and kept as long as the cache: the bundle never changes, so
+// the memory stays bounded by its decompressed size (with the spare room of each decompression
+// buffer), and later requests cost a lookup. Safe to use from several threads at once.
+class AssetCache {
+ public:
+  explicit AssetCache(EmbeddedAssets assets);
+  ~AssetCache();
+
+  // Decompresses the entry first if no request has yet; a concurrent first request of the same
+  // entry waits for that one decompression instead of doing its own.
+  AssetResponse serve(std::string_view request_path);
+  // The answer only if it is at hand without decompressing or waiting, for callers that must
+  // not block.
+  std::optional<AssetResponse> serve_decoded(std::string_view request_path) const;
+
+ private:
+  struct Slot;
+  static AssetResponse answer(std::string_view key, const Slot& slot);
+
+  EmbeddedAssets assets_;
+  std::vector<std::size_t> slot_of_;  // entry index -> slot; entries sharing a stream share a slot
+  std::unique_ptr<Slot[]> slots_;
+};
 
 // Content type for a key, from its extension.
 std::string_view content_type_for(std::string_view key);

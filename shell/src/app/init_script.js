@@ -4,7 +4,8 @@
 
   // Must stay the native portal prefix without its final "/": both come from one build setting.
   var FZ = "@QUARN_PORTAL_ORIGIN@";
-  var SITE = "https://www.hollbrand.de/";
+  // The site's root address; the page's own logo link takes its origin from the same setting.
+  var SITE = "@QUARN_SITE_ORIGIN@/";
 
   // Looked up at every call: the runtime may install the bridge after this script has started.
   function inv(c, a) {

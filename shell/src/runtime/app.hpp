@@ -18,17 +18,25 @@
 
 namespace wv {
 
-// An answer of the asset handler. The body is the whole, uncompressed content.
+// An answer of the asset handler. The body is the whole, uncompressed content: `body`, or, when
+// `lasting` is not empty, those bytes, which stay valid until the process ends (an immutable
+// cache of the handler's) and reach the web view without a copy.
 struct AssetResponse {
   std::string content_type;
   std::string body;
   int status = 200;
+  std::string_view lasting = {};
 };
 
 // Answers a request for quarn://localhost<path>; `path` is the request's path as it appears in
 // the address (percent escapes kept, begins with "/"). Called on a worker thread, never on the
 // main thread; it must be safe to call from several threads at once.
 using AssetHandler = std::function<AssetResponse(std::string_view path)>;
+
+// Asked first, on the main thread: the answer if the handler has it at hand without blocking work
+// (say, already decompressed), so the request skips the trip to a worker thread; nothing sends the
+// request on to the AssetHandler.
+using ReadyAssetHandler = std::function<std::optional<AssetResponse>(std::string_view path)>;
 
 // A picture in 8-bit RGBA, rows from the top, width * height * 4 bytes.
 struct Icon {
@@ -45,6 +53,7 @@ struct Context {
   // "/" + identifier, the application on the session bus, and the windows' class for the desktop.
   std::string identifier;
   AssetHandler assets;     // serves the application origin quarn://localhost
+  ReadyAssetHandler ready_assets;  // optional
   std::optional<Icon> default_window_icon;
   AccessCheck access_check;  // empty: every authenticated call is admitted
 };

@@ -14,6 +14,26 @@ void finish_error(WebKitURISchemeRequest* request, const char* message) {
   g_error_free(error);
 }
 
+void finish(WebKitURISchemeRequest* request, AssetResponse response) {
+  GBytes* bytes = nullptr;
+  if (!response.lasting.empty()) {
+    bytes = g_bytes_new_static(response.lasting.data(), response.lasting.size());
+  } else {
+    auto* body = new std::string(std::move(response.body));
+    bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                       [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  }
+  const gsize size = g_bytes_get_size(bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   AppState* state = static_cast<std::shared_ptr<AppState>*>(data)->get();  // kept alive by the registration
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -29,22 +49,18 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     finish_error(request, "no such application asset");
     return;
   }
-  // Answered off the main thread: lookup and decompression must not hold up the window.
+  if (state->context.ready_assets) {
+    if (auto response = state->context.ready_assets(request_path)) {
+      finish(request, std::move(*response));
+      return;
+    }
+  }
+  // Answered off the main thread: the handler may decompress, which must not hold up the window.
   g_object_ref(request);
   spawn_blocking([state, request, request_path = std::move(request_path)] {
     auto response = std::make_shared<AssetResponse>(state->context.assets(request_path));
     post_to_main([request, response] {
-      const gsize size = response->body.size();
-      auto* body = new std::string(std::move(response->body));
-      GBytes* bytes = g_bytes_new_with_free_func(body->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-      GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-      WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-      webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response->status), nullptr);
-      webkit_uri_scheme_response_set_content_type(answer, response->content_type.c_str());
-      webkit_uri_scheme_request_finish_with_response(request, answer);
-      g_object_unref(answer);
-      g_object_unref(stream);
-      g_bytes_unref(bytes);
+      finish(request, std::move(*response));
       g_object_unref(request);
     });
   });

@@ -5,8 +5,14 @@
 //     ({"event":"load-finished","uri":...,"ms":<monotonic ms>}); a new client first gets the events so far;
 //   - runs the script of a request line {"id":n,"js":"<function body>"} in the top frame of the web view
 //     that loaded last, awaiting a returned promise, and answers {"id":n,"ok":<JSON value>} or
-//     {"id":n,"err":"<message>"}.
+//     {"id":n,"err":"<message>"};
+//   - times every request of a custom URI scheme at the boundary between WebKit and the program's
+//     scheme handler, from the call of the handler until the handler hands back its answer
+//     ({"event":"scheme-request","uri":...,"ms":<start>,"handler_ms":<duration>,"error":<bool>}). The
+//     probe puts itself between the two by defining the WebKit functions that register a scheme and
+//     finish a request; the preloaded definitions come first, and they call WebKit's own.
 // Everything runs on the process's main loop, so the page sees the probe the way it sees the user.
+#include <dlfcn.h>
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 #include <jsc/jsc.h>
@@ -16,6 +22,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -144,11 +151,93 @@ gboolean on_load_changed(GSignalInvocationHint*, guint count, const GValue* para
   return TRUE;
 }
 
+bool g_active = false;  // the process under test, with a socket to report to
+
+// Scheme requests that the program's handler has not answered yet, with their start.
+std::unordered_map<WebKitURISchemeRequest*, double> g_scheme_started;
+
+struct SchemeHandler {
+  WebKitURISchemeRequestCallback callback;
+  gpointer data;
+  GDestroyNotify destroy;
+};
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* handler = static_cast<SchemeHandler*>(data);
+  g_scheme_started[request] = monotonic_ms();
+  handler->callback(request, handler->data);
+}
+
+void scheme_request_answered(WebKitURISchemeRequest* request, bool error) {
+  const double now = monotonic_ms();
+  const auto started = g_scheme_started.find(request);
+  if (started == g_scheme_started.end()) return;
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  broadcast(json{{"event", "scheme-request"},
+                 {"uri", uri ? uri : ""},
+                 {"ms", started->second},
+                 {"handler_ms", now - started->second},
+                 {"error", error}}
+                .dump());
+  g_scheme_started.erase(started);
+}
+
+template <typename F>
+F next_definition(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gchar* scheme,
+                                            WebKitURISchemeRequestCallback callback, gpointer user_data,
+                                            GDestroyNotify user_data_destroy_func) {
+  static const auto real = next_definition<decltype(&webkit_web_context_register_uri_scheme)>(
+      "webkit_web_context_register_uri_scheme");
+  if (!g_active) return real(context, scheme, callback, user_data, user_data_destroy_func);
+  real(context, scheme, on_scheme_request, new SchemeHandler{callback, user_data, user_data_destroy_func},
+       [](gpointer data) {
+         auto* handler = static_cast<SchemeHandler*>(data);
+         if (handler->destroy) handler->destroy(handler->data);
+         delete handler;
+       });
+}
+
+void webkit_uri_scheme_request_finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 stream_length,
+                                      const gchar* content_type) {
+  static const auto real =
+      next_definition<decltype(&webkit_uri_scheme_request_finish)>("webkit_uri_scheme_request_finish");
+  scheme_request_answered(request, false);
+  real(request, stream, stream_length, content_type);
+}
+
+void webkit_uri_scheme_request_finish_with_response(WebKitURISchemeRequest* request,
+                                                    WebKitURISchemeResponse* response) {
+  static const auto real = next_definition<decltype(&webkit_uri_scheme_request_finish_with_response)>(
+      "webkit_uri_scheme_request_finish_with_response");
+  scheme_request_answered(request, false);
+  real(request, response);
+}
+
+void webkit_uri_scheme_request_finish_error(WebKitURISchemeRequest* request, GError* error) {
+  static const auto real =
+      next_definition<decltype(&webkit_uri_scheme_request_finish_error)>("webkit_uri_scheme_request_finish_error");
+  scheme_request_answered(request, true);
+  real(request, error);
+}
+
+}  // extern "C"
+
+namespace {
+
 __attribute__((constructor)) void start_probe() {
   const char* path = std::getenv("QUARN_PROBE_SOCKET");
   if (!path || !*path) return;
   // Only the process under test listens; children (the web process) see no socket path.
   const std::string socket_path = path;
+  g_active = true;
   unsetenv("QUARN_PROBE_SOCKET");
   unsetenv("LD_PRELOAD");
 

@@ -1,6 +1,7 @@
 // Building blocks of the views: segmented controls, chips, the progress ring, the toast and the one
 // overlay dialog. They emit structure and classes only; the style sheet gives them their look.
 import { $ } from './dom.js';
+import { ICON } from './icons.js';
 
 // Option values end up in attributes; they are constants of the callers, but a quote in one must
 // not be able to end the attribute.
@@ -89,6 +90,19 @@ export function openOv(html) {
     const b = ov.querySelector('#' + id);
     if (b) b.addEventListener('click', closeOv);
   }
+}
+
+// The frame every dialog shares, opened in the overlay: the title with the close button, the body,
+// and a foot of buttons ("Abbrechen" first unless `cancel` is false) when there are actions.
+// `focus` is the id of the field that takes the focus as the dialog opens. It takes it at once,
+// within the click that opened the dialog, so that keys typed right after the click land in it; a
+// delayed focus lets them reach the page behind the dialog instead.
+export function openDialog({ title, body, actions = '', cancel = true, focus = '' }) {
+  const foot = (cancel ? '<button type="button" class="pill" id="dc">Abbrechen</button>' : '') + actions;
+  openOv(`<div class="dlg"><div class="dhd"><div class="d">${title}</div>` +
+    `<button type="button" class="ib" id="dx">${ICON.x}</button></div>` +
+    `<div class="dbd">${body}</div>${foot ? `<div class="dft">${foot}</div>` : ''}</div>`);
+  if (focus) document.getElementById(focus)?.focus();
 }
 
 export function closeOv() {

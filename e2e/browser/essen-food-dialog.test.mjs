@@ -79,6 +79,7 @@ test('grams and portions: the unit switch, the nutrient line and the stored item
     [['Portion (180 g)', false], ['Gramm', true]]);
   await page.click('#unit [data-v="p"]');
   assert.equal(await page.inputValue('#amount'), '0,8');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'amount', 'the unit click keeps the focus in the amount');
   await page.click('#unit [data-v="g"]');
   assert.equal(await page.inputValue('#amount'), '144');
   await page.fill('#amount', '100');

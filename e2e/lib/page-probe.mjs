@@ -16,12 +16,23 @@ export const PROBE_LIBRARY = join(BUILD_DIR, 'libquarn-page-probe.so');
 export const APP_PAGE = 'quarn://localhost/quarn-fit/index.html';
 
 export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
-  await waitFor(() => existsSync(socketPath), { timeout, interval: 5, what: 'the page probe socket' });
-  const socket = connect(socketPath);
-  await new Promise((ok, fail) => {
-    socket.once('connect', ok);
-    socket.once('error', fail);
-  });
+  // The socket file appears when the probe binds it, a moment before it listens: a refused
+  // connection in between is retried.
+  const socket = await waitFor(async () => {
+    if (!existsSync(socketPath)) return null;
+    const s = connect(socketPath);
+    try {
+      await new Promise((ok, fail) => {
+        s.once('connect', ok);
+        s.once('error', fail);
+      });
+      return s;
+    } catch (e) {
+      s.destroy();
+      if (e.code === 'ECONNREFUSED') return null;
+      throw e;
+    }
+  }, { timeout, interval: 5, what: 'the page probe socket' });
   const events = [];
   const pending = new Map();
   const eventWaiters = new Set();

@@ -5,28 +5,20 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { focusWindow, sleep, startDisplay, waitFor } from '../lib/desktop.mjs';
-import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
+import { focusWindow, sleep, waitFor } from '../lib/desktop.mjs';
+import { loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
 
 const run = promisify(execFile);
 const TRIES = 20;
 
-let x;
-let app;
-let win;
+let x, app, win, stop;
 before(async () => {
-  x = await startDisplay();
-  app = await launchProbed(x);
-  await app.probe.loaded();
-  win = await app.window();
+  ({ x, app, win, stop } = await probedApp());
   await loadDocument(app, emptyDoc());
   await focusWindow(x, win);
 });
-after(async () => {
-  app?.kill();
-  await x?.stop();
-});
+after(() => stop?.());
 
 // The centre of the first element matching `sel`, scrolled into view, in window coordinates (the
 // web view fills the window, one CSS pixel per pixel).

@@ -7,8 +7,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { maximize, screenshot, sleep, startDisplay, unmaximize, waitFor } from '../lib/desktop.mjs';
-import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
+import { maximize, screenshot, sleep, unmaximize, waitFor } from '../lib/desktop.mjs';
+import { loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { bigDoc, emptyDoc } from '../lib/sample-docs.mjs';
 import { hyphenationScript, overflowScript } from '../lib/layout-check.mjs';
 
@@ -49,19 +49,9 @@ const WIZARD = [
   ['wizard-3', "$('#wnext').click()", 'page'],
 ];
 
-let x;
-let app;
-let win;
-before(async () => {
-  x = await startDisplay();
-  app = await launchProbed(x);
-  await app.probe.loaded();
-  win = await app.window();
-});
-after(async () => {
-  app?.kill();
-  await x?.stop();
-});
+let x, app, win, stop;
+before(async () => { ({ x, app, win, stop } = await probedApp()); });
+after(() => stop?.());
 
 const sizeName = (size) => (size === 'full' ? 'full' : size.join('x'));
 

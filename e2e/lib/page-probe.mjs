@@ -10,7 +10,7 @@
 import { connect } from 'node:net';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { BUILD_DIR, freshDir, launch, waitFor } from './desktop.mjs';
+import { BUILD_DIR, freshDir, launch, startDisplay, waitFor } from './desktop.mjs';
 
 export const PROBE_LIBRARY = join(BUILD_DIR, 'libquarn-page-probe.so');
 export const APP_PAGE = 'quarn://localhost/quarn-fit/index.html';
@@ -114,6 +114,23 @@ export async function launchProbed(x, options = {}) {
     throw e;
   }
   return app;
+}
+
+// A display of its own with the probed application on it, its page loaded; for a test file's
+// before(). Resolves { x, app, win, stop }, stop() ending both.
+export async function probedApp(options = {}) {
+  const x = await startDisplay();
+  let app = null;
+  try {
+    app = await launchProbed(x, options);
+    await app.probe.loaded();
+    const win = await app.window();
+    return { x, app, win, stop: async () => { app.kill(); await x.stop(); } };
+  } catch (e) {
+    app?.kill();
+    await x.stop();
+    throw e;
+  }
 }
 
 // Replaces the stored state document of a running, probed application with `doc` (an object) and

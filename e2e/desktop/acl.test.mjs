@@ -11,15 +11,16 @@ import { BUILD_DIR, closeAndExpectExit, freshDir, launch, removeDir, startDispla
 const PROBE = join(BUILD_DIR, 'wv-acl-probe');
 
 // The remote page reports by navigating to report.example, which the probe's navigation hook catches.
+// It has no invoke function; the probe hands it the run's key in the fragment, and it sends its calls
+// straight to the message handler, once even claiming to be the application's page.
 const REMOTE_PAGE = `<!doctype html><meta charset="utf-8"><title>remote</title><script>
 (async () => {
-  const q = window.__QUARN__;
-  const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: String(e) }));
-  const r = { hasApi: !!q };
-  if (q) {
-    r.fetch = await settle(q.invoke('fz_fetch', { url: 'https://x/', method: 'GET' }));
-    r.title = await settle(q.invoke('plugin:window|title', {}));
-  }
+  const key = location.hash.slice(1);
+  const send = (c, a, u) => window.webkit.messageHandlers.quarnInvoke.postMessage(JSON.stringify({ k: key, c, a, u }))
+    .then((answer) => JSON.parse(answer), (e) => ({ failed: String(e && e.message) }));
+  const r = { hasApi: '__QUARN__' in window, hasKey: /^[0-9a-f]{64}$/.test(key) };
+  r.fetch = await send('fz_fetch', { url: 'https://x/', method: 'GET' }, 'quarn://localhost/index.html');
+  r.title = await send('plugin:window|title', {}, location.href);
   location.href = 'https://report.example/?' + encodeURIComponent(JSON.stringify(r));
 })();
 </script>`;
@@ -126,7 +127,8 @@ test('access table, plugins and the portal command through the bridge', async (t
       rejected('invalid args `url` for command `fz_fetch`: command fz_fetch missing required key url'));
     assert.deepEqual(r.fetchOutside, rejected('nicht erlaubt'));
     assert.deepEqual(remote, {
-      hasApi: true,
+      hasApi: false,
+      hasKey: true,
       fetch: { err: 'Command fz_fetch not allowed by ACL' },
       title: { err: 'Command plugin:window|title not allowed by ACL' },
     });

@@ -5,11 +5,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  closeAndExpectExit, colourStats, freshDir, launch, removeDir, screenshot, sleep, startDisplay, waitFor,
+  closeAndExpectExit, colourStats, freshDir, launch, registerRecorder, removeDir, screenshot, sleep, startDisplay, waitFor,
 } from '../lib/desktop.mjs';
 import { SITE } from '../lib/init-script.mjs';
 
@@ -18,27 +18,6 @@ const run = promisify(execFile);
 let x;
 before(async () => { x = await startDisplay(); });
 after(async () => { await x?.stop(); });
-
-// A desktop entry that appends every address it is given to `log`, made the default handler of
-// http and https addresses for this data and configuration folder only.
-async function registerRecorder(dataHome, configHome, log) {
-  const apps = join(dataHome, 'applications');
-  await mkdir(apps, { recursive: true });
-  const recorder = join(dataHome, 'record-url');
-  await writeFile(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  await chmod(recorder, 0o755);
-  await writeFile(join(apps, 'quarn-test-recorder.desktop'), [
-    '[Desktop Entry]', 'Type=Application', 'Name=Address recorder', `Exec=${recorder} %u`, 'NoDisplay=true',
-    'MimeType=x-scheme-handler/http;x-scheme-handler/https;', '',
-  ].join('\n'));
-  const defaults = [
-    '[Default Applications]', 'x-scheme-handler/http=quarn-test-recorder.desktop',
-    'x-scheme-handler/https=quarn-test-recorder.desktop', '',
-  ].join('\n');
-  await writeFile(join(apps, 'mimeapps.list'), defaults);
-  await mkdir(configHome, { recursive: true });
-  await writeFile(join(configHome, 'mimeapps.list'), defaults);
-}
 
 const xdotool = (...args) => run('xdotool', args.map(String), { env: x.env });
 

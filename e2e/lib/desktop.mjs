@@ -14,7 +14,7 @@
 // Several runs can coexist: Xvfb picks a free display number itself (-displayfd).
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, mkdir, rm, readFile, readdir } from 'node:fs/promises';
+import { chmod, mkdtemp, mkdir, rm, readFile, readdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -282,6 +282,30 @@ export async function localStorageContains(dataHome, text, identifier = APP_IDEN
     if (needles.some((n) => bytes.includes(n))) return true;
   }
   return false;
+}
+
+// A desktop entry that appends every address it is given to `log`, one line each, made the default
+// handler of http and https addresses for this data and configuration folder only (launch the
+// application with XDG_CONFIG_HOME=configHome). With `env` names, each line also gets " NAME=value"
+// for these variables as the started program saw them.
+export async function registerRecorder(dataHome, configHome, log, { env = [] } = {}) {
+  const apps = join(dataHome, 'applications');
+  await mkdir(apps, { recursive: true });
+  const recorder = join(dataHome, 'record-url');
+  const fields = env.map((name) => ` ${name}=\${${name}-}`).join('');
+  await writeFile(recorder, `#!/bin/sh\nprintf '%s\\n' "$1${fields}" >> '${log}'\n`);
+  await chmod(recorder, 0o755);
+  await writeFile(join(apps, 'quarn-test-recorder.desktop'), [
+    '[Desktop Entry]', 'Type=Application', 'Name=Address recorder', `Exec=${recorder} %u`, 'NoDisplay=true',
+    'MimeType=x-scheme-handler/http;x-scheme-handler/https;', '',
+  ].join('\n'));
+  const defaults = [
+    '[Default Applications]', 'x-scheme-handler/http=quarn-test-recorder.desktop',
+    'x-scheme-handler/https=quarn-test-recorder.desktop', '',
+  ].join('\n');
+  await writeFile(join(apps, 'mimeapps.list'), defaults);
+  await mkdir(configHome, { recursive: true });
+  await writeFile(join(configHome, 'mimeapps.list'), defaults);
 }
 
 export async function removeDir(dir) {

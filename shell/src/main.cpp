@@ -64,6 +64,8 @@ std::optional<std::string> setup_main_window(wv::App& app) {
       .min_inner_size(960, 600)
       .maximized(true)
       .background_color({0x1C, 0x1C, 0x1E, 0xFF})
+      .prefer_dark_theme(true)
+      .content_languages({"de-DE", "de"})
       .initialization_script(std::string(quarn::init_script()))
       .on_navigation([](const wv::Url& url) {
         return quarn::navigation_policy({url.scheme, url.host, url.serialized}, wv::open_url);

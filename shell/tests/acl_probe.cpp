@@ -2,7 +2,8 @@
 // handler wired as in the executable, for the desktop tests: its page calls commands the table
 // admits and refuses and reports the answers as "RESULT <json>" lines on standard output. With an
 // address as argument it then opens that (remote) page, which reports through a navigation to
-// https://report.example/?<json>.
+// https://report.example/?<json>; that page learns the run's key from the probe, which the
+// application itself never gives away.
 
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "command_wiring.hpp"
 #include "runtime/app.hpp"
+#include "runtime/app_state.hpp"
 #include "runtime/opener.hpp"
 #include "runtime/url.hpp"
 #include "runtime/window.hpp"
@@ -89,8 +91,10 @@ int main(int argc, char** argv) {
     wv::WebviewWindowBuilder window(app, "main", "index.html");
     window.title(app.context().name).inner_size(800, 600);
     if (!remote.empty()) {
-      // After the local page has reported, the window goes on to the remote page.
-      window.initialization_script("window.__remote = " + nlohmann::json(remote).dump() + ";");
+      // After the local page has reported, the window goes on to the remote page. The remote page gets
+      // no invoke function; it is handed the run's key (in the address's fragment, which never reaches
+      // its server) to show that the access table still refuses a foreign document that has the key.
+      window.initialization_script("window.__remote = " + nlohmann::json(remote + "#" + app.state().key).dump() + ";");
     }
     window.on_navigation([](const wv::Url& url) {
       if (url.host == "report.example") {

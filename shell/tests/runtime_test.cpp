@@ -1,5 +1,5 @@
 // The runtime's parts that need no window: address parsing, command routing, answers across
-// threads, and the origin test of the command bridge.
+// threads, the origin test of the command bridge, and the names that content languages become.
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "runtime/bridge.hpp"
+#include "runtime/languages.hpp"
 #include "runtime/main_loop.hpp"
 #include "runtime/router.hpp"
 #include "runtime/url.hpp"
@@ -217,6 +218,27 @@ TEST(BridgeScript, CarriesTheKeyOnlyInsideItsClosure) {
   EXPECT_NE(script.find("\"0123456789abcdef\""), std::string::npos);
   EXPECT_EQ(script.rfind("(function", 0), 0u);  // a function expression, called at once
   EXPECT_NE(script.find("__QUARN__"), std::string::npos);
+}
+
+TEST(ContentLanguages, LocaleAndGettextNames) {
+  struct Case {
+    std::vector<std::string> tags;
+    std::vector<std::string> locales;
+    std::string gettext;
+  };
+  const Case cases[] = {
+      {{"de-DE", "de"}, {"de_DE.UTF-8"}, "de_DE:de"},
+      {{"de"}, {"de_DE.UTF-8"}, "de"},
+      {{"DE-at", "pt-BR", "pt"}, {"de_AT.UTF-8", "pt_BR.UTF-8", "pt_PT.UTF-8"}, "de_AT:de:pt_BR:pt"},
+      {{"sr-Latn-RS"}, {"sr_SR.UTF-8"}, "sr"},  // a script subtag is no region
+      {{"es-419"}, {"es_419.UTF-8"}, "es_419:es"},
+      // Only plain tags: nothing else reaches a locale name or the environment.
+      {{"de_DE", "de;rm", "../x", "d", "", "de-DE.UTF-8", "german"}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wv::locale_candidates(c.tags), c.locales) << c.gettext;
+    EXPECT_EQ(wv::gettext_languages(c.tags), c.gettext);
+  }
 }
 
 }  // namespace

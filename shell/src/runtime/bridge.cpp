@@ -10,29 +10,41 @@
 namespace wv {
 namespace {
 
-// Everything the page script needs is taken at document start, before any script of the page can
-// replace JSON, Promise or the message handler object. The key lives only in this closure.
+// Everything the script needs is taken at document start, before any script of the page can replace
+// JSON, Promise, String or the message handler object. The key lives only in this closure and only
+// ever in primitive strings: the arguments are serialised on their own (the page's toJSON, getters and
+// proxies may run then, with nothing of ours in reach), and the envelope is written around them as
+// text by concatenating primitives, which calls no page code. Strict mode keeps the callers' frames
+// out of reach of `caller` and `arguments`.
 constexpr const char* kBridgeTemplate = R"JS((function () {
+  "use strict";
   if (window.__QUARN__) return;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.@HANDLER@;
   if (!channel) return;
-  var post = Function.prototype.call.bind(channel.postMessage);
-  var stringify = JSON.stringify, parse = JSON.parse, P = Promise, S = String;
-  var then = Function.prototype.call.bind(Promise.prototype.then);
+  var call = Function.prototype.call;
+  var post = call.bind(channel.postMessage);
+  var then = call.bind(Promise.prototype.then);
+  var hasOwn = call.bind(Object.prototype.hasOwnProperty);
+  var stringify = JSON.stringify, parse = JSON.parse, P = Promise, S = String, loc = window.location;
   var secret = "@KEY@";
   function text(e) { return S(e && e.message !== undefined ? e.message : e); }
+  function message(command, args) {
+    var c = stringify(S(command));
+    var a = args === undefined ? undefined : stringify(args);
+    if (typeof a !== "string") a = "{}";
+    var u = stringify(S(loc.href));
+    return '{"k":"' + secret + '","c":' + c + ',"a":' + a + ',"u":' + u + "}";
+  }
   function invoke(command, args) {
     return new P(function (resolve, reject) {
-      var message;
-      try {
-        message = stringify({ k: secret, c: S(command), a: args === undefined ? {} : args, u: location.href });
-      } catch (e) { reject(text(e)); return; }
-      then(post(channel, message), function (answer) {
+      var m;
+      try { m = message(command, args); } catch (e) { reject(text(e)); return; }
+      then(post(channel, m), function (answer) {
         var o;
         try { o = parse(answer); } catch (e) { reject("no answer"); return; }
-        if (o && o.hasOwnProperty("ok")) resolve(o.ok);
-        else reject(o && typeof o.err === "string" ? o.err : "no answer");
+        if (o && hasOwn(o, "ok")) resolve(o.ok);
+        else reject(o && hasOwn(o, "err") && typeof o.err === "string" ? o.err : "no answer");
       }, function (e) { reject(text(e)); });
     });
   }
@@ -70,6 +82,15 @@ struct PendingReply {
   JSCContext* context;
 };
 
+// Takes as long for a wrong key as for a right one of the same length, so the answer's timing tells
+// a guessing document nothing about how much of its guess was right.
+bool same_key(const std::string& given, const std::string& key) {
+  if (given.size() != key.size() || key.empty()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ key[i]);
+  return diff == 0;
+}
+
 struct BridgeTarget {
   AppState* state;
   WebKitWebView* web_view;  // the window's view; outlives the content manager's signals
@@ -87,7 +108,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   const bool well_formed = message.is_object() && message.contains("k") && message["k"].is_string() &&
                            message.contains("c") && message["c"].is_string() && message.contains("u") &&
                            message["u"].is_string();
-  if (!well_formed || message["k"].get_ref<const std::string&>() != target->state->key) {
+  if (!well_formed || !same_key(message["k"].get_ref<const std::string&>(), target->state->key)) {
     webkit_script_message_reply_return_error_message(reply, "invalid invoke key");
     return TRUE;
   }

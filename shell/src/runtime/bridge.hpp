@@ -1,7 +1,8 @@
 #pragma once
-// Internal: the command bridge of one web view. A document-start script in the top frame defines
-// window.__QUARN__.invoke(command, args) → Promise; calls travel as JSON text over a script message
-// handler with reply and carry the run's random key, which the native side checks on every call.
+// Internal: the command bridge of one web view. A document-start script in the top frame of documents
+// of the application origin defines window.__QUARN__.invoke(command, args) → Promise; calls travel as
+// JSON text over a script message handler with reply and carry the run's random key, which the native
+// side checks on every call together with the calling document's origin.
 #include <webkit2/webkit2.h>
 
 #include <string>

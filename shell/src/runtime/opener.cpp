@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "runtime/languages.hpp"
 #include "runtime/main_loop.hpp"
 #include "runtime/opener_links.hpp"
 
@@ -9,7 +10,8 @@ namespace wv {
 
 std::optional<std::string> open_url(const std::string& url) {
   GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::nullopt;
+  g_autoptr(GAppLaunchContext) launch = user_launch_context();
+  if (g_app_info_launch_default_for_uri(url.c_str(), launch, &error)) return std::nullopt;
   std::string message = error ? error->message : "cannot open " + url;
   if (error) g_error_free(error);
   return message;

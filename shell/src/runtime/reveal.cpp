@@ -1,5 +1,6 @@
 #include <gio/gio.h>
 
+#include "runtime/languages.hpp"
 #include "runtime/opener.hpp"
 
 namespace wv {
@@ -25,7 +26,8 @@ std::optional<std::string> reveal_item_in_dir(const std::string& path) {
   g_autoptr(GFile) parent = g_file_get_parent(file);
   g_autofree gchar* folder = g_file_get_uri(parent ? parent : file);
   g_clear_error(&error);
-  if (g_app_info_launch_default_for_uri(folder, nullptr, &error)) return std::nullopt;
+  g_autoptr(GAppLaunchContext) launch = user_launch_context();
+  if (g_app_info_launch_default_for_uri(folder, launch, &error)) return std::nullopt;
   return error ? std::string(error->message) : "cannot open " + std::string(folder);
 }
 

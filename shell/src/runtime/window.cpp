@@ -7,13 +7,21 @@
 
 #include "runtime/app_state.hpp"
 #include "runtime/bridge.hpp"
+#include "runtime/languages.hpp"
 
 namespace wv {
 namespace {
 
-void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+// `only_on` limits the script to documents whose address matches one of WebKit's URL patterns
+// ("scheme://host/path" with "*" wildcards); empty means every top-level document.
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source,
+                          const std::vector<std::string>& only_on = {}) {
+  std::vector<const char*> allow;
+  for (const auto& pattern : only_on) allow.push_back(pattern.c_str());
+  allow.push_back(nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                             only_on.empty() ? nullptr : allow.data(), nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -95,6 +103,14 @@ WebviewWindowBuilder& WebviewWindowBuilder::background_color(Rgba color) {
   background_ = color;
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::prefer_dark_theme(bool dark) {
+  prefer_dark_ = dark;
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::content_languages(std::vector<std::string> tags) {
+  languages_ = std::move(tags);
+  return *this;
+}
 WebviewWindowBuilder& WebviewWindowBuilder::initialization_script(std::string script) {
   scripts_.push_back(std::move(script));
   return *this;
@@ -112,8 +128,16 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   if (start_page_.empty() || start_page_.front() == '/' || start_page_.find("://") != std::string::npos)
     return "invalid start page " + start_page_;
 
+  // Before anything is drawn or loaded: the theme and the languages hold from the first paint and
+  // the first document on.
+  if (prefer_dark_)
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *prefer_dark_ ? TRUE : FALSE, nullptr);
+  if (!languages_.empty()) use_content_languages(state.web_context, languages_);
+
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  add_top_frame_script(manager, bridge_script(state.key));  // before every other script
+  // Before every other script, and only where the key belongs: a foreign page that the navigation
+  // policy lets into the window gets no invoke function and never learns the key.
+  add_top_frame_script(manager, bridge_script(state.key), {std::string(kAppOrigin) + "/*"});
   for (const auto& [name, plugin] : state.plugins)
     if (!plugin.page_script.empty()) add_top_frame_script(manager, plugin.page_script);
   for (const auto& script : scripts_) add_top_frame_script(manager, script);
@@ -139,9 +163,12 @@ std::optional<std::string> WebviewWindowBuilder::build() {
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
   if (background_) {
+    // Integers only: a floating-point format would follow the session's decimal separator (a comma
+    // in German), which GTK's style parser does not read.
+    const unsigned alpha = (background_->a * 10000u + 127u) / 255u;
     char css[96];
-    std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.4f); }", background_->r, background_->g,
-                  background_->b, background_->a / 255.0);
+    std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%u.%04u); }", background_->r, background_->g,
+                  background_->b, alpha / 10000u, alpha % 10000u);
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css, -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),

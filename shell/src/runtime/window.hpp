@@ -31,6 +31,13 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& min_inner_size(int width, int height);  // logical pixels
   WebviewWindowBuilder& maximized(bool maximized);
   WebviewWindowBuilder& background_color(Rgba color);  // window and web view, before the page paints
+  // Asks GTK for the dark or light variant of its theme, so that what GTK and the web view draw for
+  // the page (select lists, pickers, dialogs) matches a page of that shade. GTK keeps this per
+  // process: it holds for every window.
+  WebviewWindowBuilder& prefer_dark_theme(bool dark);
+  // The languages of the content as tags, most preferred first ("de-DE", "de"): see
+  // use_content_languages() in runtime/languages.hpp. Holds for the process and its web context.
+  WebviewWindowBuilder& content_languages(std::vector<std::string> tags);
   // Runs at document start in the top frame of every document, after the runtime's own scripts.
   WebviewWindowBuilder& initialization_script(std::string script);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
@@ -48,6 +55,8 @@ class WebviewWindowBuilder {
   std::optional<std::pair<int, int>> min_size_;
   bool maximized_ = false;
   std::optional<Rgba> background_;
+  std::optional<bool> prefer_dark_;
+  std::vector<std::string> languages_;
   std::vector<std::string> scripts_;
   NavigationHandler navigation_;
 };

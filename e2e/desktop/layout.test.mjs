@@ -6,6 +6,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { readFile } from 'node:fs/promises';
 import { promisify } from 'node:util';
 import { maximize, screenshot, sleep, unmaximize, waitFor } from '../lib/desktop.mjs';
 import { loadDocument, probedApp } from '../lib/page-probe.mjs';
@@ -72,6 +74,18 @@ async function resize(size) {
   return inner();
 }
 
+// A screenshot once the window shows the same picture twice in a row: on a busy machine the window
+// can lag behind the page by more than a frame.
+async function steadyShot(name) {
+  let last = null;
+  for (let i = 0; i < 20; i++) {
+    await sleep(150);
+    const digest = createHash('sha1').update(await readFile(await screenshot(x, win, name))).digest('hex');
+    if (digest === last) return;
+    last = digest;
+  }
+}
+
 // Screenshots of the open dialog, or of the view scrolled through page by page.
 async function shots(name, kind) {
   const box = kind === 'page' ? '#view' : '#ov .dbd';
@@ -79,8 +93,7 @@ async function shots(name, kind) {
     const more = await app.probe.run(`const v = document.querySelector('${box}'); const top = v.clientHeight * ${i};` +
       `if (top >= v.scrollHeight) return false; v.scrollTop = top; ${PAINTED} return true;`);
     if (!more) break;
-    await sleep(150);
-    await screenshot(x, win, `layout-${SHOT_SIZE}-${name}-${i}`);
+    await steadyShot(`layout-${SHOT_SIZE}-${name}-${i}`);
     if (kind !== 'page') break;
   }
   await app.probe.run(`document.querySelector('${box}').scrollTop = 0; ${PAINTED}`);

@@ -51,7 +51,10 @@ export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
       } else if (pending.has(message.id)) {
         const { ok, fail } = pending.get(message.id);
         pending.delete(message.id);
-        if ('err' in message) fail(new Error(`page script failed: ${message.err}`));
+        if ('err' in message) {
+          const ended = events.filter((e) => e.event === 'web-process-terminated').map((e) => e.reason);
+          fail(new Error(`page script failed: ${message.err}${ended.length ? ` (the web process ${ended.join(', then ')})` : ''}`));
+        }
         else ok(message.ok);
       }
     }

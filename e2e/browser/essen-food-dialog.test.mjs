@@ -79,6 +79,7 @@ test('grams and portions: the unit switch, the nutrient line and the stored item
     [['Portion (180 g)', false], ['Gramm', true]]);
   await page.click('#unit [data-v="p"]');
   assert.equal(await page.inputValue('#amount'), '0,8');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'amount', 'the unit click keeps the focus in the amount');
   await page.click('#unit [data-v="g"]');
   assert.equal(await page.inputValue('#amount'), '144');
   await page.fill('#amount', '100');
@@ -160,5 +161,32 @@ test('a chosen food stays chosen across mode switches; Escape and cancel store n
   await page.keyboard.press('Escape');
   assert.equal(await page.isHidden('#ov'), true);
   assert.deepEqual(await items(page), []);
+  await context.close();
+});
+
+test('keys that reach the page while the click opening the dialog is still pressed go into the search field', async () => {
+  // WebKitGTK can deliver such keys before the release; the dialog starts with them, lists for them
+  // and takes the rest of the typing after them.
+  const { context, page, errors } = await openAt(browser, server, WED);
+  const opener = page.locator('.emptyadd[data-meal="abend"]');
+  await opener.scrollIntoViewIfNeeded();
+  const box = await opener.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.keyboard.type('Ba');
+  assert.equal(await page.isHidden('#ov'), true);
+  await page.mouse.up();
+  await page.keyboard.type('nane');
+  assert.equal(await page.inputValue('#q'), 'Banane');
+  assert.equal(await page.textContent('#res button >> nth=0'), 'Banane93 kcal / 100 g');
+  // A press that opens nothing keeps nothing for the next dialog.
+  await page.keyboard.press('Escape');
+  await page.mouse.move(5, 5);
+  await page.mouse.down();
+  await page.keyboard.type('xy');
+  await page.mouse.up();
+  await page.click('.emptyadd[data-meal="abend"]');
+  assert.equal(await page.inputValue('#q'), '');
+  assert.deepEqual(errors, []);
   await context.close();
 });

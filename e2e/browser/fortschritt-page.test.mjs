@@ -197,9 +197,7 @@ test('the weight dialog refuses weights outside 30 to 350 kg and clears its erro
     const k = document.querySelector('#wkg');
     const d = document.querySelector('#wdate');
     return [k.getAttribute('inputmode'), k.placeholder, d.type, d.value, d.max, document.activeElement === k];
-  }), ['decimal', 'z. B. 82,4', 'date', TODAY, TODAY, false]);
-  await page.clock.runFor(30);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'wkg');
+  }), ['decimal', 'z. B. 82,4', 'date', TODAY, TODAY, true], 'the weight field has the focus as the dialog opens');
   for (const v of ['', 'abc', '29,9', '350,1', '-80', '0']) {
     await page.fill('#wkg', v);
     await page.click('#wok');

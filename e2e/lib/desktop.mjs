@@ -48,7 +48,10 @@ export async function waitFor(probe, { timeout = 30000, interval = 100, what = '
 // Starts Xvfb on a free display and openbox on it. Returns { display, env, stop }.
 // `env` is process.env with DISPLAY set and WAYLAND_DISPLAY removed.
 export async function startDisplay({ width = 1920, height = 1080 } = {}) {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset'], {
+  // Keys do not repeat for half a minute: xdotool releases each key right after pressing it, but on a
+  // busy machine the release can come late enough for the server to repeat the key.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset',
+    '-ardelay', '30000'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let xvfbErr = '';

@@ -10,20 +10,29 @@
 import { connect } from 'node:net';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { BUILD_DIR, freshDir, launch, waitFor } from './desktop.mjs';
+import { BUILD_DIR, freshDir, launch, startDisplay, waitFor } from './desktop.mjs';
 
 export const PROBE_LIBRARY = join(BUILD_DIR, 'libquarn-page-probe.so');
 export const APP_PAGE = 'quarn://localhost/quarn-fit/index.html';
 
 export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
-  // The socket file appears when it is bound, a moment before it listens; until then a connection
-  // is refused.
-  const socket = await waitFor(() => new Promise((ok, fail) => {
-    if (!existsSync(socketPath)) return ok(null);
+  // The socket file appears when the probe binds it, a moment before it listens: a refused
+  // connection in between is retried.
+  const socket = await waitFor(async () => {
+    if (!existsSync(socketPath)) return null;
     const s = connect(socketPath);
-    s.once('connect', () => ok(s));
-    s.once('error', (e) => (e.code === 'ECONNREFUSED' ? ok(null) : fail(e)));
-  }), { timeout, interval: 5, what: 'the page probe socket' });
+    try {
+      await new Promise((ok, fail) => {
+        s.once('connect', ok);
+        s.once('error', fail);
+      });
+      return s;
+    } catch (e) {
+      s.destroy();
+      if (e.code === 'ECONNREFUSED') return null;
+      throw e;
+    }
+  }, { timeout, interval: 5, what: 'the page probe socket' });
   const events = [];
   const pending = new Map();
   const eventWaiters = new Set();
@@ -42,7 +51,10 @@ export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
       } else if (pending.has(message.id)) {
         const { ok, fail } = pending.get(message.id);
         pending.delete(message.id);
-        if ('err' in message) fail(new Error(`page script failed: ${message.err}`));
+        if ('err' in message) {
+          const ended = events.filter((e) => e.event === 'web-process-terminated').map((e) => e.reason);
+          fail(new Error(`page script failed: ${message.err}${ended.length ? ` (the web process ${ended.join(', then ')})` : ''}`));
+        }
         else ok(message.ok);
       }
     }
@@ -105,6 +117,23 @@ export async function launchProbed(x, options = {}) {
     throw e;
   }
   return app;
+}
+
+// A display of its own with the probed application on it, its page loaded; for a test file's
+// before(). Resolves { x, app, win, stop }, stop() ending both.
+export async function probedApp(options = {}) {
+  const x = await startDisplay();
+  let app = null;
+  try {
+    app = await launchProbed(x, options);
+    await app.probe.loaded();
+    const win = await app.window();
+    return { x, app, win, stop: async () => { app.kill(); await x.stop(); } };
+  } catch (e) {
+    app?.kill();
+    await x.stop();
+    throw e;
+  }
 }
 
 // Replaces the stored state document of a running, probed application with `doc` (an object) and

@@ -8,12 +8,10 @@ import { FOODS, allFoods } from '../engine/foods.js';
 import { IDEAS, ideaKcal, ideaText, applyIdea } from '../engine/ideas.js';
 import { $, $$ } from '../ui/dom.js';
 import { ICON, iconRef } from '../ui/icons.js';
-import { segHTML, bindSeg, toast, openOv, closeOv } from '../ui/blocks.js';
+import { segHTML, bindSeg, toast, openDialog, closeOv } from '../ui/blocks.js';
 import { render } from '../ui/nav.js';
 import { cur } from '../ui/view-state.js';
 import { addDialog } from './food-dialog.js';
-
-const FOCUS_MS = 30;
 
 // Search text (as typed), category filter and tab; memory only, kept while the page is left.
 export let foodQ = '';
@@ -138,21 +136,21 @@ export function vEssen() {
 export function foodDialog() {
   const field = (id, label, attrs) =>
     `<div><label class="fl" for="${id}">${label}</label><input class="fld" id="${id}" autocomplete="off" ${attrs}></div>`;
-  openOv('<div class="dlg"><div class="dhd"><span class="d">Eigenes Lebensmittel</span>' +
-    `<button type="button" class="ib" id="dx">${ICON.x}</button></div>` +
-    '<div class="dbd">' +
-    field('fn', 'Name', 'placeholder="z. B. Mamas Linsensuppe"') +
-    '<div class="small muted">Nährwerte pro 100 g – stehen auf jeder Verpackung.</div>' +
-    '<div class="grid g2 tight">' +
-    field('fk', 'Kalorien (kcal)', 'inputmode="decimal"') +
-    field('fp', 'Eiweiß (g)', 'inputmode="decimal"') +
-    field('fkh', 'Kohlenhydrate (g)', 'inputmode="decimal"') +
-    field('ff', 'Fett (g)', 'inputmode="decimal"') +
-    field('fpl', 'Portion heißt', 'inputmode="text" placeholder="Portion"') +
-    field('fpg', 'Portion wiegt (g)', 'inputmode="decimal" placeholder="100"') +
-    '</div><div class="err small" id="ferr" style="margin-top:0"></div></div>' +
-    '<div class="dft"><button type="button" class="pill" id="dc">Abbrechen</button>' +
-    '<button type="button" class="pill pri" id="fsave">Speichern</button></div></div>');
+  openDialog({
+    title: 'Eigenes Lebensmittel',
+    body: field('fn', 'Name', 'placeholder="z. B. Mamas Linsensuppe"') +
+      '<div class="small muted">Nährwerte pro 100 g – stehen auf jeder Verpackung.</div>' +
+      '<div class="grid g2 tight">' +
+      field('fk', 'Kalorien (kcal)', 'inputmode="decimal"') +
+      field('fp', 'Eiweiß (g)', 'inputmode="decimal"') +
+      field('fkh', 'Kohlenhydrate (g)', 'inputmode="decimal"') +
+      field('ff', 'Fett (g)', 'inputmode="decimal"') +
+      field('fpl', 'Portion heißt', 'inputmode="text" placeholder="Portion"') +
+      field('fpg', 'Portion wiegt (g)', 'inputmode="decimal" placeholder="100"') +
+      '</div><div class="err small" id="ferr" style="margin-top:0"></div>',
+    actions: '<button type="button" class="pill pri" id="fsave">Speichern</button>',
+    focus: 'fn',
+  });
 
   const val = (id) => $('#' + id).value;
   $('#fsave').addEventListener('click', () => {
@@ -177,5 +175,4 @@ export function foodDialog() {
     eTab = 'foods';
     vEssen();
   });
-  setTimeout(() => $('#fn')?.focus(), FOCUS_MS);
 }

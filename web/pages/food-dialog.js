@@ -4,13 +4,11 @@ import { dayData, setDay, addFood } from '../model/diary.js';
 import { esc, fmt, num, uid, fmtD, MEALS } from '../model/util.js';
 import { allFoods } from '../engine/foods.js';
 import { $ } from '../ui/dom.js';
-import { ICON } from '../ui/icons.js';
-import { segHTML, bindSeg, toast, openOv, closeOv } from '../ui/blocks.js';
+import { segHTML, bindSeg, toast, openDialog, closeOv } from '../ui/blocks.js';
 import { render } from '../ui/nav.js';
 import { cur } from '../ui/view-state.js';
 
 const MAX_HITS = 40;
-const FOCUS_MS = 30;
 
 // A trailing amount, optionally in grams: "reis 150 g", "milch 1,5", "ei 2gramm".
 const AMOUNT = /^(.*?)\s*(\d+(?:[.,]\d+)?)\s*(?:g|gr|gramm)?$/;
@@ -50,32 +48,31 @@ export function addDialog(meal, pre) {
 
   const meals = MEALS.map(([v, label]) =>
     `<option value="${v}"${v === meal ? ' selected' : ''}>${label}</option>`).join('');
-  openOv('<div class="dlg"><div class="dhd">' +
-    `<span class="d">Essen eintragen · ${esc(fmtD(cur))}</span>` +
-    `<button type="button" class="ib" id="dx">${ICON.x}</button></div>` +
-    '<div class="dbd">' +
-    '<div class="row">' + segHTML('mode', [['db', 'Datenbank'], ['quick', 'Schnell']], 'db') +
-    '<span class="sp"></span>' +
-    `<select class="fld" id="meal" style="width:auto">${meals}</select></div>` +
-    '<div id="pdb" style="display:flex;flex-direction:column;gap:10px">' +
-    '<input class="fld" id="q" placeholder="z. B. Reis 100 g" autocomplete="off">' +
-    '<div class="res" id="res"></div>' +
-    '<div id="amt" hidden><div class="row" style="align-items:flex-end">' +
-    '<div style="flex:1;min-width:0"><label class="fl" for="amount">Menge</label>' +
-    '<input class="fld" id="amount" inputmode="decimal" autocomplete="off"></div>' +
-    '<div id="unitbox"></div></div>' +
-    '<div class="small" id="nut" style="margin-top:8px"></div></div></div>' +
-    '<div id="pq" hidden style="display:flex;flex-direction:column;gap:10px">' +
-    '<div><label class="fl" for="qn">Bezeichnung</label>' +
-    '<input class="fld" id="qn" placeholder="z. B. Restaurant-Essen" autocomplete="off"></div>' +
-    '<div class="row" style="align-items:flex-start">' +
-    '<div style="flex:1;min-width:0"><label class="fl" for="qk">Kalorien (kcal)</label>' +
-    '<input class="fld" id="qk" inputmode="numeric" autocomplete="off"></div>' +
-    '<div style="flex:1;min-width:0"><label class="fl" for="qp">Eiweiß (g, optional)</label>' +
-    '<input class="fld" id="qp" inputmode="decimal" autocomplete="off"></div></div></div>' +
-    '</div>' +
-    '<div class="dft"><button type="button" class="pill" id="dc">Abbrechen</button>' +
-    '<button type="button" class="pill pri" id="dok">Eintragen</button></div></div>');
+  openDialog({
+    title: `Essen eintragen · ${esc(fmtD(cur))}`,
+    body: '<div class="row">' + segHTML('mode', [['db', 'Datenbank'], ['quick', 'Schnell']], 'db') +
+      '<span class="sp"></span>' +
+      `<select class="fld" id="meal" style="width:auto">${meals}</select></div>` +
+      '<div id="pdb" style="display:flex;flex-direction:column;gap:10px">' +
+      '<input class="fld" id="q" placeholder="z. B. Reis 100 g" autocomplete="off">' +
+      '<div class="res" id="res"></div>' +
+      '<div id="amt" hidden><div class="row" style="align-items:flex-end">' +
+      '<div style="flex:1;min-width:0"><label class="fl" for="amount">Menge</label>' +
+      '<input class="fld" id="amount" inputmode="decimal" autocomplete="off"></div>' +
+      '<div id="unitbox"></div></div>' +
+      '<div class="small" id="nut" style="margin-top:8px"></div></div></div>' +
+      '<div id="pq" hidden style="display:flex;flex-direction:column;gap:10px">' +
+      '<div><label class="fl" for="qn">Bezeichnung</label>' +
+      '<input class="fld" id="qn" placeholder="z. B. Restaurant-Essen" autocomplete="off"></div>' +
+      '<div class="row" style="align-items:flex-start">' +
+      '<div style="flex:1;min-width:0"><label class="fl" for="qk">Kalorien (kcal)</label>' +
+      '<input class="fld" id="qk" inputmode="numeric" autocomplete="off"></div>' +
+      '<div style="flex:1;min-width:0"><label class="fl" for="qp">Eiweiß (g, optional)</label>' +
+      '<input class="fld" id="qp" inputmode="decimal" autocomplete="off"></div></div></div>',
+    actions: '<button type="button" class="pill pri" id="dok">Eintragen</button>',
+    // With a preset food, choosing it below focuses the amount instead.
+    focus: pre ? '' : 'q',
+  });
 
   const q = $('#q');
   const amt = $('#amount');
@@ -114,6 +111,8 @@ export function addDialog(meal, pre) {
       amt.value = unit === 'g' ? String(Math.round(g)) : (g / portionGrams(sel)).toFixed(1).replace('.', ',');
       nutrients();
     });
+    // A click on a unit leaves the focus where it was, so the amount can be typed on.
+    $('#unit').addEventListener('mousedown', (e) => e.preventDefault());
   };
 
   function choose(f) {
@@ -178,5 +177,4 @@ export function addDialog(meal, pre) {
     results();
     choose(f);
   }
-  setTimeout(() => (pre ? amt : q).focus(), FOCUS_MS);
 }

@@ -7,7 +7,7 @@ import { calc, forecast } from '../engine/energy.js';
 import { buildPlan } from '../engine/plan.js';
 import { $ } from '../ui/dom.js';
 import { ICON } from '../ui/icons.js';
-import { toast, openOv, closeOv } from '../ui/blocks.js';
+import { toast, openDialog, closeOv } from '../ui/blocks.js';
 import { render } from '../ui/nav.js';
 
 const OK_ENTRY = (e) => e && typeof e === 'object' && typeof e.d === 'string' && Number.isFinite(e.kg);
@@ -163,17 +163,17 @@ function deleteWeight(d) {
 
 export function weightDialog() {
   const today = todayKey();
-  openOv(
-    '<div class="dlg"><div class="dhd"><div class="d">Gewicht eintragen</div>' +
-    `<button type="button" class="ib" id="dx">${ICON.x}</button></div>` +
-    '<div class="dbd"><div class="row wrap" style="align-items:flex-end">' +
-    '<div style="flex:1;min-width:140px"><label class="fl" for="wkg">Gewicht (kg)</label>' +
-    '<input class="fld" id="wkg" inputmode="decimal" placeholder="z. B. 82,4" autocomplete="off"></div>' +
-    `<div><label class="fl" for="wdate">Datum</label><input class="fld" id="wdate" type="date" value="${today}" max="${today}"></div>` +
-    '</div><div class="err small" id="werr" style="margin-top:0"></div>' +
-    '<div class="small muted">Tipp: morgens nach dem Aufstehen wiegen – dann sind die Werte vergleichbar.</div></div>' +
-    '<div class="dft"><button type="button" class="pill" id="dc">Abbrechen</button>' +
-    '<button type="button" class="pill pri" id="wok">Eintragen</button></div></div>');
+  openDialog({
+    title: 'Gewicht eintragen',
+    body: '<div class="row wrap" style="align-items:flex-end">' +
+      '<div style="flex:1;min-width:140px"><label class="fl" for="wkg">Gewicht (kg)</label>' +
+      '<input class="fld" id="wkg" inputmode="decimal" placeholder="z. B. 82,4" autocomplete="off"></div>' +
+      `<div><label class="fl" for="wdate">Datum</label><input class="fld" id="wdate" type="date" value="${today}" max="${today}"></div>` +
+      '</div><div class="err small" id="werr" style="margin-top:0"></div>' +
+      '<div class="small muted">Tipp: morgens nach dem Aufstehen wiegen – dann sind die Werte vergleichbar.</div>',
+    actions: '<button type="button" class="pill pri" id="wok">Eintragen</button>',
+    focus: 'wkg',
+  });
 
   const kgEl = $('#wkg');
   const err = $('#werr');
@@ -195,5 +195,4 @@ export function weightDialog() {
   $('#wok').addEventListener('click', submit);
   kgEl.addEventListener('keydown', (e) => { if (e.key === 'Enter') submit(); });
   kgEl.addEventListener('input', () => { err.textContent = ''; });
-  setTimeout(() => $('#wkg')?.focus(), 30);
 }

@@ -9,7 +9,7 @@ import { planFor, sessionKcal } from '../engine/plan.js';
 import { $, $$ } from '../ui/dom.js';
 import { ICON } from '../ui/icons.js';
 import { figRef } from '../ui/figrefs.js';
-import { ringSVG, toast, openOv, closeOv } from '../ui/blocks.js';
+import { ringSVG, toast, openDialog, closeOv } from '../ui/blocks.js';
 import { render } from '../ui/nav.js';
 import { cur, setCur } from '../ui/view-state.js';
 import { actions } from '../ui/actions.js';
@@ -230,16 +230,16 @@ export function actDialog() {
   let type = ACTIVITIES[0][0];
   const chips = ACTIVITIES.map(([n], i) =>
     `<button type="button" class="chip${i === 0 ? ' on' : ''}" data-a="${i}">${esc(n)}</button>`).join('');
-  openOv('<div class="dlg"><div class="dhd"><span class="d">Bewegung eintragen</span>' +
-    `<button type="button" class="ib" id="dx">${ICON.x}</button></div>` +
-    '<div class="dbd"><div><span class="fl">Was hast du gemacht?</span>' +
-    `<div class="chips" id="achips">${chips}</div></div>` +
-    '<div class="row" style="align-items:flex-end"><div style="max-width:160px;flex:1">' +
-    '<label class="fl" for="amin">Wie lange? (Minuten)</label>' +
-    '<input class="fld" id="amin" inputmode="numeric" value="30" autocomplete="off"></div>' +
-    '<div class="small" id="aest" style="padding-bottom:9px"></div></div></div>' +
-    '<div class="dft"><button type="button" class="pill" id="dc">Abbrechen</button>' +
-    '<button type="button" class="pill pri" id="aok">Eintragen</button></div></div>');
+  openDialog({
+    title: 'Bewegung eintragen',
+    body: '<div><span class="fl">Was hast du gemacht?</span>' +
+      `<div class="chips" id="achips">${chips}</div></div>` +
+      '<div class="row" style="align-items:flex-end"><div style="max-width:160px;flex:1">' +
+      '<label class="fl" for="amin">Wie lange? (Minuten)</label>' +
+      '<input class="fld" id="amin" inputmode="numeric" value="30" autocomplete="off"></div>' +
+      '<div class="small" id="aest" style="padding-bottom:9px"></div></div>',
+    actions: '<button type="button" class="pill pri" id="aok">Eintragen</button>',
+  });
 
   const field = $('#amin');
   const estimate = () => {

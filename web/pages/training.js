@@ -8,7 +8,7 @@ import { MUSCLES, HOWTO } from '../engine/exercises.js';
 import { figAt } from './figs.js';
 import { $ } from '../ui/dom.js';
 import { ICON } from '../ui/icons.js';
-import { segHTML, bindSeg, toast, openOv, closeOv } from '../ui/blocks.js';
+import { segHTML, bindSeg, toast, openDialog, closeOv } from '../ui/blocks.js';
 import { startWorkout } from './workout.js';
 
 
@@ -129,19 +129,20 @@ export function exDialog(x, k) {
   let dose = x.cardio ? esc(x.reps) : `${x.sets} Sätze × ${esc(x.reps)}`;
   if (x.rest) dose += `<br><span class="muted">${esc(x.rest)}</span>`;
   const steps = (HOWTO[x.s] || []).map((s) => `<li>${esc(s)}</li>`).join('');
-  openOv(
-    '<div class="dlg"><div class="dhd"><div class="d">Übung</div>' +
-    `<button type="button" class="ib" id="dx">${ICON.x}</button></div>` +
-    '<div class="dbd"><div class="exhead">' + figAt(x.a, 150) +
-    '<div style="display:flex;flex-direction:column;gap:8px;align-items:flex-start;min-width:0">' +
-    `<span class="tag">${esc(MUSCLES[x.s] || '')}</span>` +
-    `<h3 class="dh" style="margin:0;font-size:16px">${esc(x.n)}</h3>` +
-    `<div class="dose">${dose}</div>` +
-    (x.cardio ? '' : `<div class="small muted">${done} von ${x.sets} Sätzen erledigt</div>`) +
-    '</div></div>' +
-    `<div class="fl" style="margin:0">So geht’s</div><ol class="howto">${steps}</ol>` +
-    `<div class="note soft">${esc(x.h)}</div></div>` +
-    `<div class="dft"><button type="button" class="pill pri" id="exgo">${ICON.play}Training starten</button></div></div>`);
+  openDialog({
+    title: 'Übung',
+    body: '<div class="exhead">' + figAt(x.a, 150) +
+      '<div style="display:flex;flex-direction:column;gap:8px;align-items:flex-start;min-width:0">' +
+      `<span class="tag">${esc(MUSCLES[x.s] || '')}</span>` +
+      `<h3 class="dh" style="margin:0;font-size:16px">${esc(x.n)}</h3>` +
+      `<div class="dose">${dose}</div>` +
+      (x.cardio ? '' : `<div class="small muted">${done} von ${x.sets} Sätzen erledigt</div>`) +
+      '</div></div>' +
+      `<div class="fl" style="margin:0">So geht’s</div><ol class="howto">${steps}</ol>` +
+      `<div class="note soft">${esc(x.h)}</div>`,
+    actions: `<button type="button" class="pill pri" id="exgo">${ICON.play}Training starten</button>`,
+    cancel: false,
+  });
   $('#exgo').addEventListener('click', () => {
     const pd = planFor(k);
     const idx = pd && !pd.rest ? pd.ex.findIndex((e) => e.n === x.n) : -1;

@@ -1,6 +1,7 @@
 // Building blocks of the views: segmented controls, chips, the progress ring, the toast and the one
 // overlay dialog. They emit structure and classes only; the style sheet gives them their look.
 import { $ } from './dom.js';
+import { ICON } from './icons.js';
 
 // Option values end up in attributes; they are constants of the callers, but a quote in one must
 // not be able to end the attribute.
@@ -91,6 +92,32 @@ export function openOv(html) {
   }
 }
 
+// Text typed while a mouse button is down on something that takes no text. The web view hands the
+// page each mouse event only once the page has answered the one before, but keys at once, so a key
+// typed right after a click can reach the pressed button before the click itself does.
+let pressed = false;
+let early = '';
+
+const takesText = (el) => el instanceof Element && (el.matches('input, textarea, select') || el.isContentEditable);
+
+// The frame every dialog shares, opened in the overlay: the title with the close button, the body,
+// and a foot of buttons ("Abbrechen" first unless `cancel` is false) when there are actions.
+// `focus` is the id of the field that takes the focus as the dialog opens. It takes it at once,
+// within the click that opened the dialog, together with what was typed while that click was still
+// on its way, so that keys typed right after the click land in it; a delayed focus lets them reach
+// the page behind the dialog instead.
+export function openDialog({ title, body, actions = '', cancel = true, focus = '' }) {
+  const foot = (cancel ? '<button type="button" class="pill" id="dc">Abbrechen</button>' : '') + actions;
+  openOv(`<div class="dlg"><div class="dhd"><div class="d">${title}</div>` +
+    `<button type="button" class="ib" id="dx">${ICON.x}</button></div>` +
+    `<div class="dbd">${body}</div>${foot ? `<div class="dft">${foot}</div>` : ''}</div>`);
+  const field = focus ? document.getElementById(focus) : null;
+  if (!field) return;
+  field.value += early;
+  early = '';
+  field.focus();
+}
+
 export function closeOv() {
   const ov = $('#ov');
   ov.hidden = true;
@@ -107,4 +134,13 @@ export function bindOverlay() {
   document.addEventListener('keydown', (e) => {
     if (e.key === 'Escape' && !ov.hidden) closeOv();
   });
+  // Keys typed during a press are kept for a dialog that the press's click opens (see `early`);
+  // the click comes in the same task as the release, so the text is dropped right after it.
+  document.addEventListener('mousedown', () => { pressed = true; early = ''; }, true);
+  document.addEventListener('mouseup', () => setTimeout(() => { pressed = false; early = ''; }), true);
+  document.addEventListener('keydown', (e) => {
+    if (!pressed || e.key.length !== 1 || e.ctrlKey || e.metaKey || e.altKey || takesText(e.target)) return;
+    early += e.key;
+    e.preventDefault();
+  }, true);
 }

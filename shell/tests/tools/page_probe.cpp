@@ -2,7 +2,8 @@
 // without changing the executable: started with LD_PRELOAD=libquarn-page-probe.so and
 // QUARN_PROBE_SOCKET=<path>, it listens on that Unix socket and
 //   - tells every client, as JSON lines, when a web view of the process finished loading a document
-//     ({"event":"load-finished","uri":...,"ms":<monotonic ms>}); a new client first gets the events so far;
+//     ({"event":"load-finished","uri":...,"ms":<monotonic ms>}) and when a web process ended under its page
+//     ({"event":"web-process-terminated","reason":...,"ms":...}); a new client first gets the events so far;
 //   - runs the script of a request line {"id":n,"js":"<function body>"} in the top frame of the web view
 //     that loaded last, awaiting a returned promise, and answers {"id":n,"ok":<JSON value>} or
 //     {"id":n,"err":"<message>"};
@@ -232,6 +233,20 @@ void webkit_uri_scheme_request_finish_error(WebKitURISchemeRequest* request, GEr
 
 namespace {
 
+// A web process that ends under the page (a crash, its memory limit) explains scripts that fail
+// afterwards; the clients hear of it.
+gboolean on_web_process_terminated(GSignalInvocationHint*, guint count, const GValue* params, gpointer) {
+  if (count < 2) return TRUE;
+  const char* reason = "terminated by the application";
+  switch (static_cast<WebKitWebProcessTerminationReason>(g_value_get_enum(&params[1]))) {
+    case WEBKIT_WEB_PROCESS_CRASHED: reason = "crashed"; break;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: reason = "exceeded its memory limit"; break;
+    default: break;
+  }
+  broadcast(json{{"event", "web-process-terminated"}, {"reason", reason}, {"ms", monotonic_ms()}}.dump());
+  return TRUE;
+}
+
 __attribute__((constructor)) void start_probe() {
   const char* path = std::getenv("QUARN_PROBE_SOCKET");
   if (!path || !*path) return;
@@ -244,6 +259,8 @@ __attribute__((constructor)) void start_probe() {
   g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
   g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0, on_load_changed, nullptr,
                              nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("web-process-terminated", WEBKIT_TYPE_WEB_VIEW), 0,
+                             on_web_process_terminated, nullptr, nullptr);
   GSocketService* service = g_socket_service_new();
   GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
   GError* error = nullptr;

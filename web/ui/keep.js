@@ -4,10 +4,11 @@
 // were taken out of the document cost the style and layout of every element when they come back
 // (some 30 ms for the nutrition page's food table in WebKitGTK). So a kept view stays in the
 // document, laid out, in a <main> of its own in the same grid cell as #view: without the id, below
-// #view and transparent (style.css), hidden from assistive technology and out of the tab order.
-// Showing it again moves the id and undoes those marks, which touches no style or layout of what
-// it holds. Nothing hides it through an inherited property (visibility, inert), since changing one
-// restyles every element beneath.
+// #view and transparent (style.css), so it shows nothing and takes no click, and hidden from
+// assistive technology. It cannot take the focus either: the first key press drops it (below).
+// Showing it again moves the id, which touches no style or layout of what it holds. Nothing hides
+// it through an inherited property (visibility, inert), since changing one restyles every element
+// beneath.
 //
 // "Nothing can have changed" is decided conservatively. Data changes only in answer to the user:
 // every click (other than one on a page button), every input, change and key press counts as a
@@ -21,13 +22,11 @@ import { cur } from './view-state.js';
 let generation = 0;
 // The page view that #view shows now and when it was drawn, or null (wizard, workout, nothing).
 let shown = null;
-// Page id → { main (the element that holds it), generation, stamp, tabs ([element, its own tabindex]) }.
+// Page id → { main (the element that holds it), generation, stamp }.
 const kept = new Map();
 
 const stamp = () => `${todayKey()} ${new Date().getHours()} ${cur}`;
 const fresh = (v) => v.generation === generation && v.stamp === stamp();
-
-const FOCUSABLE = 'a[href], area[href], button, input, select, textarea, iframe, summary, [tabindex], [contenteditable]';
 
 // A page view (not the wizard or the workout) has just been drawn into #view.
 export function drawn(id) {
@@ -47,20 +46,11 @@ export function forgetKept() {
 function setAside(id, main) {
   main.removeAttribute('id');
   main.setAttribute('aria-hidden', 'true');
-  const tabs = [];
-  for (const el of main.querySelectorAll(FOCUSABLE)) {
-    tabs.push([el, el.getAttribute('tabindex')]);
-    el.setAttribute('tabindex', '-1');
-  }
   if (main.contains(document.activeElement)) document.activeElement.blur();
-  kept.set(id, { main, generation: shown.generation, stamp: shown.stamp, tabs });
+  kept.set(id, { main, generation: shown.generation, stamp: shown.stamp });
 }
 
 function bringBack(v) {
-  for (const [el, t] of v.tabs) {
-    if (t === null) el.removeAttribute('tabindex');
-    else el.setAttribute('tabindex', t);
-  }
   v.main.removeAttribute('aria-hidden');
   v.main.id = 'view';
 }
@@ -71,20 +61,19 @@ function bringBack(v) {
 // longer wanted.
 export function switchView(id, view) {
   for (const [k, v] of kept) if (!fresh(v)) drop(k);
-  const current = shown && fresh(shown) && view.firstChild;
+  const current = Boolean(shown && fresh(shown) && view.firstChild);
   if (current && shown.id === id) return true;
   const back = kept.get(id);
   kept.delete(id);
-  const keep = current;
-  if (keep) setAside(shown.id, view);
+  if (current) setAside(shown.id, view);
   shown = null;
   if (back) {
-    if (!keep) view.remove();
+    if (!current) view.remove();
     bringBack(back);
     shown = { id, generation: back.generation, stamp: back.stamp };
     return true;
   }
-  if (keep) {
+  if (current) {
     const main = document.createElement('main');
     view.after(main);
     main.id = 'view';

@@ -186,7 +186,8 @@ test('kept page views: beneath #view, hidden, unique ids, the same nodes on retu
   assert.match(await page.textContent('#crumb'), /Ernährung/);
 
   await page.click('#fcat .chip:text-is("Obst")');
-  assert.equal(await page.evaluate(() => document.querySelectorAll('.mid > main').length), 1, 'a change drops every kept view');
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.mid > main:not(#view)')].map((m) => m.childNodes.length)),
+    [0, 0, 0, 0], 'a change drops every kept view');
   await go('training');
   await go('essen');
   assert.equal(await page.evaluate(() => document.querySelector('#ftb') === window.__table), false, 'drawn anew');

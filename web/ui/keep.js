@@ -24,6 +24,10 @@ let generation = 0;
 let shown = null;
 // Page id → { main (the element that holds it), generation, stamp }.
 const kept = new Map();
+// Emptied elements of views that were dropped, for the next views to be drawn: the set of <main>
+// elements stays the same while the user works, rather than a new scroll area, with its layer,
+// being made and dropped for every view.
+const spare = [];
 
 const stamp = () => `${todayKey()} ${new Date().getHours()} ${cur}`;
 const fresh = (v) => v.generation === generation && v.stamp === stamp();
@@ -33,9 +37,16 @@ export function drawn(id) {
   shown = id ? { id, generation, stamp: stamp() } : null;
 }
 
+// `main` is out of view (no id, marked hidden) already.
+function retire(main) {
+  main.replaceChildren();
+  spare.push(main);
+}
+
 function drop(id) {
-  kept.get(id)?.main.remove();
+  const v = kept.get(id);
   kept.delete(id);
+  if (v) retire(v.main);
 }
 
 export function forgetKept() {
@@ -43,16 +54,15 @@ export function forgetKept() {
   for (const id of [...kept.keys()]) drop(id);
 }
 
-function setAside(id, main) {
+function hide(main) {
   main.removeAttribute('id');
   main.setAttribute('aria-hidden', 'true');
   if (main.contains(document.activeElement)) document.activeElement.blur();
-  kept.set(id, { main, generation: shown.generation, stamp: shown.stamp });
 }
 
-function bringBack(v) {
-  v.main.removeAttribute('aria-hidden');
-  v.main.id = 'view';
+function bringBack({ main }) {
+  main.removeAttribute('aria-hidden');
+  main.id = 'view';
 }
 
 // Leaves the view that #view (`view`) shows for page `id`: sets the view aside when it is current,
@@ -65,18 +75,27 @@ export function switchView(id, view) {
   if (current && shown.id === id) return true;
   const back = kept.get(id);
   kept.delete(id);
-  if (current) setAside(shown.id, view);
+  if (current) {
+    hide(view);
+    kept.set(shown.id, { main: view, generation: shown.generation, stamp: shown.stamp });
+  }
   shown = null;
   if (back) {
-    if (!current) view.remove();
+    if (!current) {
+      hide(view);
+      retire(view);
+    }
     bringBack(back);
     shown = { id, generation: back.generation, stamp: back.stamp };
     return true;
   }
   if (current) {
-    const main = document.createElement('main');
-    view.after(main);
-    main.id = 'view';
+    let main = spare.pop();
+    if (!main) {
+      main = document.createElement('main');
+      view.after(main);
+    }
+    bringBack({ main });
   }
   return false;
 }

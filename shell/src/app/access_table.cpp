@@ -15,6 +15,8 @@ struct PluginCommands {
 };
 
 const std::vector<PluginCommands>& plugin_commands() {
+  // Laid out by hand: the formatter would give the longer lists one command a line.
+  // clang-format off
   static const std::vector<PluginCommands> table = {
       {"core:app",
        {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
@@ -66,6 +68,7 @@ const std::vector<PluginCommands>& plugin_commands() {
         "toggle_maximize", "unmaximize", "unminimize"}},
       {"opener", {"open_url", "reveal_item_in_dir"}, {"open_path"}},
   };
+  // clang-format on
   return table;
 }
 

@@ -174,12 +174,12 @@ void scheme_request_answered(WebKitURISchemeRequest* request, bool error) {
   const auto started = g_scheme_started.find(request);
   if (started == g_scheme_started.end()) return;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  broadcast(json{{"event", "scheme-request"},
-                 {"uri", uri ? uri : ""},
-                 {"ms", started->second},
-                 {"handler_ms", now - started->second},
-                 {"error", error}}
-                .dump());
+  const json event{{"event", "scheme-request"},
+                   {"uri", uri ? uri : ""},
+                   {"ms", started->second},
+                   {"handler_ms", now - started->second},
+                   {"error", error}};
+  broadcast(event.dump());
   g_scheme_started.erase(started);
 }
 

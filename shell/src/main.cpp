@@ -56,7 +56,8 @@ wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
   };
   if (app.default_window_icon) {
     auto& icon = *app.default_window_icon;
-    ctx.default_window_icon = wv::Icon{static_cast<int>(icon.width), static_cast<int>(icon.height), std::move(icon.rgba)};
+    ctx.default_window_icon =
+        wv::Icon{static_cast<int>(icon.width), static_cast<int>(icon.height), std::move(icon.rgba)};
   }
   return ctx;
 }

@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
   builder.setup([slow, download](wv::App& app) {
     wv::WebviewWindowBuilder window(app, "main", slow ? "slow.html" : download ? "download.html" : "index.html");
     window.title(app.context().name).inner_size(800, 600).background_color({0x1C, 0x1C, 0x1E, 0xFF});
-    window.initialization_script("window.__initRan = (window.__initRan || 0) + 1;"
-                                 "window.__initSawBridge = !!window.__QUARN__;");
+    window.initialization_script(
+        "window.__initRan = (window.__initRan || 0) + 1;"
+        "window.__initSawBridge = !!window.__QUARN__;");
     window.on_navigation([](const wv::Url& url) {
       navigations.push_back(url.serialized);
       if (url.host == "blocked.example") {

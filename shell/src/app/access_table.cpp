@@ -164,10 +164,8 @@ class Resolver {
                                       permission.scope_deny.value_or(std::vector<nlohmann::json>{})};
       grant.scope_id = id;
     }
-    for (const auto& command : permission.allow)
-      out_.granted["plugin:" + plugin + "|" + command].push_back(grant);
-    for (const auto& command : permission.deny)
-      out_.refused["plugin:" + plugin + "|" + command].push_back(grant);
+    for (const auto& command : permission.allow) out_.granted["plugin:" + plugin + "|" + command].push_back(grant);
+    for (const auto& command : permission.deny) out_.refused["plugin:" + plugin + "|" + command].push_back(grant);
   }
 
   const std::map<std::string, Manifest>& manifests_;
@@ -190,8 +188,7 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view labe
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool scope_entry_matches(const nlohmann::json& entry, std::string_view url,
-                         std::optional<std::string_view> program) {
+bool scope_entry_matches(const nlohmann::json& entry, std::string_view url, std::optional<std::string_view> program) {
   if (!entry.is_object()) return false;
   const auto pattern = entry.find("url");
   if (pattern == entry.end() || !pattern->is_string()) return false;
@@ -208,9 +205,9 @@ AccessTable build_access_table() {
 
   Manifest core;
   core.default_set.identifier = "default";
-  core.default_set.permissions = {"core:path:default",   "core:event:default", "core:window:default",
-                                  "core:webview:default", "core:app:default",  "core:image:default",
-                                  "core:resources:default", "core:menu:default", "core:tray:default"};
+  core.default_set.permissions = {"core:path:default",      "core:event:default", "core:window:default",
+                                  "core:webview:default",   "core:app:default",   "core:image:default",
+                                  "core:resources:default", "core:menu:default",  "core:tray:default"};
   table.manifests["core"] = std::move(core);
 
   for (const auto& plugin : plugin_commands()) {
@@ -239,8 +236,7 @@ bool glob_match(std::string_view pattern, std::string_view text) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_text = t;
-    } else if (p < pattern.size() &&
-               (pattern[p] == text[t] || (is_separator(pattern[p]) && is_separator(text[t])))) {
+    } else if (p < pattern.size() && (pattern[p] == text[t] || (is_separator(pattern[p]) && is_separator(text[t])))) {
       ++p;
       ++t;
     } else if (star != std::string_view::npos) {

@@ -32,8 +32,7 @@ Record record_at(std::span<const std::uint8_t> records, std::size_t index) {
 
 // A record whose ranges leave the data would be a generator fault; treat it as empty rather than
 // read past the table.
-std::span<const std::uint8_t> slice(std::span<const std::uint8_t> data, std::uint64_t offset,
-                                    std::uint64_t length) {
+std::span<const std::uint8_t> slice(std::span<const std::uint8_t> data, std::uint64_t offset, std::uint64_t length) {
   if (offset > data.size() || length > data.size() - offset) return {};
   return data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
 }
@@ -92,8 +91,7 @@ std::optional<std::size_t> EmbeddedAssets::find(std::string_view key) const {
   const auto h = asset_index::hash_key(key, seed_);
   const std::size_t pairs = displacements_.size() / 2;
   const std::size_t pair = h.g % pairs;
-  const std::uint32_t slot = asset_index::slot_of(h, displacements_[2 * pair],
-                                                  displacements_[2 * pair + 1],
+  const std::uint32_t slot = asset_index::slot_of(h, displacements_[2 * pair], displacements_[2 * pair + 1],
                                                   static_cast<std::uint32_t>(count));
   const Record r = record_at(records_, slot);
   const auto stored = slice(data_, r.key_offset, r.key_length);
@@ -135,8 +133,7 @@ std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> strea
   for (;;) {
     std::size_t out_left = out.size() - produced;
     auto* next_out = reinterpret_cast<std::uint8_t*>(out.data()) + produced;
-    const auto result =
-        BrotliDecoderDecompressStream(state.get(), &in_left, &in, &out_left, &next_out, nullptr);
+    const auto result = BrotliDecoderDecompressStream(state.get(), &in_left, &in, &out_left, &next_out, nullptr);
     produced = out.size() - out_left;
     if (result == BROTLI_DECODER_RESULT_SUCCESS) {
       if (in_left != 0) return std::nullopt;  // trailing bytes after the stream
@@ -179,8 +176,7 @@ constexpr AssetResponse kNotFound{"text/plain", {}, 404};
 
 }  // namespace
 
-std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets,
-                                             std::string_view request_path) {
+std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets, std::string_view request_path) {
   auto found = find_entry(assets, request_path);
   if (!found) return std::nullopt;
   return std::move(found->key);
@@ -219,8 +215,7 @@ AssetCache::AssetCache(EmbeddedAssets assets) : assets_(assets), slot_of_(assets
   std::map<std::pair<const std::uint8_t*, std::size_t>, std::size_t> slot_of_stream;
   for (std::size_t i = 0; i < assets_.size(); ++i) {
     const auto stream = assets_.stream_at(i);
-    slot_of_[i] =
-        slot_of_stream.try_emplace({stream.data(), stream.size()}, slot_of_stream.size()).first->second;
+    slot_of_[i] = slot_of_stream.try_emplace({stream.data(), stream.size()}, slot_of_stream.size()).first->second;
   }
   slots_ = std::make_unique<Slot[]>(slot_of_stream.size());
 }

@@ -4,9 +4,7 @@
 
 namespace quarn {
 
-AppContext build_app_context(EmbeddedAssets assets) {
-  return build_app_context(assets, embedded_icon_file());
-}
+AppContext build_app_context(EmbeddedAssets assets) { return build_app_context(assets, embedded_icon_file()); }
 
 AppContext build_app_context(EmbeddedAssets assets, std::span<const std::uint8_t> icon_file) {
   AppContext context;

@@ -155,12 +155,14 @@ bool is_local_document(const std::string& document_url, const char* view_uri) {
   return on_app_origin(document_url) && view_uri && on_app_origin(view_uri);
 }
 
-void attach_bridge(AppState& state, WebKitUserContentManager* manager, WebKitWebView* web_view, const std::string& label) {
+void attach_bridge(AppState& state, WebKitUserContentManager* manager, WebKitWebView* web_view,
+                   const std::string& label) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler, nullptr);
   auto* target = new BridgeTarget{&state, web_view, label};
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), target,
-                        [](gpointer p, GClosure*) { delete static_cast<BridgeTarget*>(p); }, GConnectFlags{});
+  g_signal_connect_data(
+      manager, signal.c_str(), G_CALLBACK(on_message), target,
+      [](gpointer p, GClosure*) { delete static_cast<BridgeTarget*>(p); }, GConnectFlags{});
 }
 
 }  // namespace wv

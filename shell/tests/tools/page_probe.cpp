@@ -117,8 +117,8 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
       return drop(client);
   } else {
     const std::string js = request["js"];
-    webkit_web_view_call_async_javascript_function(g_view, js.c_str(), static_cast<gssize>(js.size()), nullptr,
-                                                   nullptr, nullptr, nullptr, on_script_done,
+    webkit_web_view_call_async_javascript_function(g_view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr,
+                                                   nullptr, nullptr, on_script_done,
                                                    new Pending{client, request.value("id", json())});
   }
   read_next(client);
@@ -195,8 +195,8 @@ extern "C" {
 void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gchar* scheme,
                                             WebKitURISchemeRequestCallback callback, gpointer user_data,
                                             GDestroyNotify user_data_destroy_func) {
-  static const auto real = next_definition<decltype(&webkit_web_context_register_uri_scheme)>(
-      "webkit_web_context_register_uri_scheme");
+  static const auto real =
+      next_definition<decltype(&webkit_web_context_register_uri_scheme)>("webkit_web_context_register_uri_scheme");
   if (!g_active) return real(context, scheme, callback, user_data, user_data_destroy_func);
   real(context, scheme, on_scheme_request, new SchemeHandler{callback, user_data, user_data_destroy_func},
        [](gpointer data) {

@@ -215,7 +215,7 @@ TEST(AssetCache, DamagedStreamAnswersNotFoundEveryTime) {
   const std::string key = "/index.html";
   std::vector<std::uint8_t> data(key.begin(), key.end());
   for (std::uint8_t junk : {0xff, 0xff, 0xff, 0xff}) data.push_back(junk);
-  std::array<std::uint8_t, EmbeddedAssets::kRecordSize> record{};
+  std::array<std::uint8_t, EmbeddedAssets::RECORD_SIZE> record{};
   const std::uint64_t words[] = {0, key.size(), key.size(), 4};
   for (std::size_t w = 0; w < 4; ++w) {
     for (std::size_t b = 0; b < 8; ++b) record[w * 8 + b] = static_cast<std::uint8_t>(words[w] >> (8 * b));
@@ -237,12 +237,12 @@ TEST(AssetCache, ConcurrentFirstRequestsShareOneDecode) {
   quarn::AssetCache cache(quarn::embedded_bundle());
   const auto expected = quarn::brotli_decompress(*quarn::embedded_bundle().get("/quarn-fit/index.html"));
   ASSERT_TRUE(expected.has_value());
-  constexpr int kThreads = 16;
-  std::latch start(kThreads);
-  std::vector<quarn::AssetResponse> served(kThreads);
-  std::vector<std::optional<quarn::AssetResponse>> peeked(kThreads);
+  constexpr int THREADS = 16;
+  std::latch start(THREADS);
+  std::vector<quarn::AssetResponse> served(THREADS);
+  std::vector<std::optional<quarn::AssetResponse>> peeked(THREADS);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
+  for (int i = 0; i < THREADS; ++i) {
     threads.emplace_back([&, i] {
       start.arrive_and_wait();
       if (i % 2) peeked[i] = cache.serve_decoded("/quarn-fit/");
@@ -250,7 +250,7 @@ TEST(AssetCache, ConcurrentFirstRequestsShareOneDecode) {
     });
   }
   for (auto& t : threads) t.join();
-  for (int i = 0; i < kThreads; ++i) {
+  for (int i = 0; i < THREADS; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(served[i].status, 200);
     EXPECT_EQ(served[i].body.data(), served[0].body.data());

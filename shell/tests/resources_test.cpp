@@ -14,8 +14,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kIcon = 3, kGroupIcon = 14, kVersion = 16, kManifest = 24;
-constexpr std::uint16_t kEnglishUs = 1033;
+constexpr std::uint16_t TYPE_ICON = 3, TYPE_GROUP_ICON = 14, TYPE_VERSION = 16, TYPE_MANIFEST = 24;
+constexpr std::uint16_t ENGLISH_US = 1033;
 
 Bytes read_bytes(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,16 +137,16 @@ TEST_F(WindowsResources, HoldsExactlyTheIconsVersionAndManifest) {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> seen;
   for (const auto& r : resources) {
     seen.emplace_back(r.type, r.id);
-    EXPECT_EQ(r.language, kEnglishUs) << "type " << r.type << " id " << r.id;
+    EXPECT_EQ(r.language, ENGLISH_US) << "type " << r.type << " id " << r.id;
   }
   const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected = {
-      {kIcon, 1}, {kIcon, 2},          {kIcon, 3},    {kIcon, 4},    {kIcon, 5},
-      {kIcon, 6}, {kGroupIcon, 32512}, {kVersion, 1}, {kManifest, 1}};
+      {TYPE_ICON, 1}, {TYPE_ICON, 2},           {TYPE_ICON, 3},    {TYPE_ICON, 4},    {TYPE_ICON, 5},
+      {TYPE_ICON, 6}, {TYPE_GROUP_ICON, 32512}, {TYPE_VERSION, 1}, {TYPE_MANIFEST, 1}};
   EXPECT_EQ(seen, expected);
 }
 
 TEST_F(WindowsResources, IconGroupListsSixPngImages) {
-  const Resource* group = find(resources, kGroupIcon, 32512);
+  const Resource* group = find(resources, TYPE_GROUP_ICON, 32512);
   ASSERT_NE(group, nullptr);
   const Bytes& g = group->data;
   ASSERT_EQ(g.size(), 6u + 6u * 14u);
@@ -168,7 +168,7 @@ TEST_F(WindowsResources, IconGroupListsSixPngImages) {
     const std::uint16_t id = le16(g, e + 12);
     EXPECT_EQ(id, i + 1);
 
-    const Resource* icon = find(resources, kIcon, id);
+    const Resource* icon = find(resources, TYPE_ICON, id);
     ASSERT_NE(icon, nullptr);
     const Bytes& png = icon->data;
     EXPECT_EQ(le32(g, e + 8), png.size());
@@ -192,7 +192,7 @@ TEST_F(WindowsResources, IconGroupListsSixPngImages) {
 }
 
 TEST_F(WindowsResources, VersionBlockCarriesNumbersAndStrings) {
-  const Resource* version = find(resources, kVersion, 1);
+  const Resource* version = find(resources, TYPE_VERSION, 1);
   ASSERT_NE(version, nullptr);
   const VersionNode root = parse_version_node(version->data, 0);
   EXPECT_EQ(root.key, u"VS_VERSION_INFO");
@@ -233,7 +233,7 @@ TEST_F(WindowsResources, VersionBlockCarriesNumbersAndStrings) {
 }
 
 TEST_F(WindowsResources, ManifestOnlyDependsOnCommonControls) {
-  const Resource* manifest = find(resources, kManifest, 1);
+  const Resource* manifest = find(resources, TYPE_MANIFEST, 1);
   ASSERT_NE(manifest, nullptr);
   const std::string text(manifest->data.begin(), manifest->data.end());
   for (const char* part : {"manifestVersion=\"1.0\"", "name=\"Microsoft.Windows.Common-Controls\"", "type=\"win32\"",

@@ -8,7 +8,7 @@
 namespace quarn::asset_index {
 
 // Keys per displacement pair; smaller means more pairs and an easier search at build time.
-inline constexpr std::uint32_t kKeysPerPair = 5;
+inline constexpr std::uint32_t KEYS_PER_PAIR = 5;
 
 struct KeyHashes {
   std::uint32_t g;   // picks the displacement pair

@@ -26,7 +26,7 @@ struct Record {
 };
 
 Record record_at(std::span<const std::uint8_t> records, std::size_t index) {
-  const std::uint8_t* p = records.data() + index * EmbeddedAssets::kRecordSize;
+  const std::uint8_t* p = records.data() + index * EmbeddedAssets::RECORD_SIZE;
   return {read_le64(p), read_le64(p + 8), read_le64(p + 16), read_le64(p + 24)};
 }
 
@@ -172,7 +172,7 @@ std::optional<Found> find_entry(const EmbeddedAssets& assets, std::string_view r
   return lookup("/index.html");
 }
 
-constexpr AssetResponse kNotFound{"text/plain", {}, 404};
+constexpr AssetResponse NOT_FOUND{"text/plain", {}, 404};
 
 }  // namespace
 
@@ -201,14 +201,14 @@ std::string_view content_type_for(std::string_view key) {
   return "application/octet-stream";
 }
 
-enum class SlotState { kPending, kDecoded, kDamaged };
+enum class SlotState { Pending, Decoded, Damaged };
 
 struct AssetCache::Slot {
   std::once_flag once;
   std::string bytes;
   // Set once, after `bytes`, by the request that decompressed them; read without a lock by
   // serve_decoded.
-  std::atomic<SlotState> state{SlotState::kPending};
+  std::atomic<SlotState> state{SlotState::Pending};
 };
 
 AssetCache::AssetCache(EmbeddedAssets assets) : assets_(assets), slot_of_(assets.size()) {
@@ -224,28 +224,28 @@ AssetCache::~AssetCache() = default;
 
 AssetResponse AssetCache::serve(std::string_view request_path) {
   const auto found = find_entry(assets_, request_path);
-  if (!found) return kNotFound;
+  if (!found) return NOT_FOUND;
   Slot& slot = slots_[slot_of_[found->index]];
   std::call_once(slot.once, [&] {
     // Kept as decompressed, spare capacity and all: trimming it would copy the content while the
     // first request waits.
     auto bytes = brotli_decompress(assets_.stream_at(found->index));
     if (bytes) slot.bytes = std::move(*bytes);
-    slot.state.store(bytes ? SlotState::kDecoded : SlotState::kDamaged, std::memory_order_release);
+    slot.state.store(bytes ? SlotState::Decoded : SlotState::Damaged, std::memory_order_release);
   });
   return answer(found->key, slot);
 }
 
 std::optional<AssetResponse> AssetCache::serve_decoded(std::string_view request_path) const {
   const auto found = find_entry(assets_, request_path);
-  if (!found) return kNotFound;
+  if (!found) return NOT_FOUND;
   const Slot& slot = slots_[slot_of_[found->index]];
-  if (slot.state.load(std::memory_order_acquire) == SlotState::kPending) return std::nullopt;
+  if (slot.state.load(std::memory_order_acquire) == SlotState::Pending) return std::nullopt;
   return answer(found->key, slot);
 }
 
 AssetResponse AssetCache::answer(std::string_view key, const Slot& slot) {
-  if (slot.state.load(std::memory_order_acquire) != SlotState::kDecoded) return kNotFound;
+  if (slot.state.load(std::memory_order_acquire) != SlotState::Decoded) return NOT_FOUND;
   return {content_type_for(key), slot.bytes, 200};
 }
 

@@ -41,7 +41,7 @@ class EmbeddedAssets {
   // The compressed stream stored under exactly this key, or nothing.
   std::optional<std::span<const std::uint8_t>> get(std::string_view key) const;
 
-  std::size_t size() const noexcept { return records_.size() / kRecordSize; }
+  std::size_t size() const noexcept { return records_.size() / RECORD_SIZE; }
   // Entries in index order, for tools and checks that walk the whole table.
   std::string_view key_at(std::size_t index) const;
   std::span<const std::uint8_t> stream_at(std::size_t index) const;
@@ -50,7 +50,7 @@ class EmbeddedAssets {
   std::span<const std::string_view> script_hashes() const noexcept { return script_hashes_; }
   std::span<const PageScriptHashes> page_script_hashes() const noexcept { return page_script_hashes_; }
 
-  static constexpr std::size_t kRecordSize = 32;
+  static constexpr std::size_t RECORD_SIZE = 32;
 
  private:
   std::span<const std::uint8_t> data_;

@@ -10,7 +10,7 @@ AppContext build_app_context(EmbeddedAssets assets, std::span<const std::uint8_t
   AppContext context;
   context.config = app_config();
   context.assets = std::make_unique<EmbeddedAssets>(assets);
-  context.default_window_icon = load_window_icon_from(icon_file, kDefaultWindowIconSize);
+  context.default_window_icon = load_window_icon_from(icon_file, DEFAULT_WINDOW_ICON_SIZE);
 
   context.package_info.name = context.config.product_name;
   const auto version = parse_semver(context.config.version);

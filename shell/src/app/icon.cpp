@@ -10,7 +10,7 @@ namespace quarn {
 namespace {
 
 // Nothing larger is a plausible icon; refusing it keeps a damaged file from asking for gigabytes.
-constexpr std::uint32_t kMaxIconSide = 1024;
+constexpr std::uint32_t MAX_ICON_SIDE = 1024;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -75,7 +75,7 @@ std::optional<Bitmaps> decode_png(std::span<const std::uint8_t> image) {
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, image.data(), image.size())) return std::nullopt;
-  if (png.width == 0 || png.height == 0 || png.width > kMaxIconSide || png.height > kMaxIconSide) {
+  if (png.width == 0 || png.height == 0 || png.width > MAX_ICON_SIDE || png.height > MAX_ICON_SIDE) {
     png_image_free(&png);
     return std::nullopt;
   }
@@ -115,7 +115,7 @@ std::optional<Bitmaps> decode_dib(std::span<const std::uint8_t> image) {
   if (width_signed <= 0 || height_signed <= 0 || height_signed % 2 != 0) return std::nullopt;
   const auto width = static_cast<std::uint32_t>(width_signed);
   const auto height = static_cast<std::uint32_t>(height_signed / 2);
-  if (width > kMaxIconSide || height > kMaxIconSide) return std::nullopt;
+  if (width > MAX_ICON_SIDE || height > MAX_ICON_SIDE) return std::nullopt;
   if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24 && bit_count != 32) {
     return std::nullopt;
   }
@@ -240,7 +240,7 @@ IconConversion icon_from_bitmaps(std::uint32_t width, std::uint32_t height,
 
 std::optional<RgbaIcon> load_window_icon_from(std::span<const std::uint8_t> ico_file, int size) {
   const std::uint32_t side = size <= 0 ? 32u : static_cast<std::uint32_t>(size);
-  if (side > kMaxIconSide) return std::nullopt;
+  if (side > MAX_ICON_SIDE) return std::nullopt;
   const auto entries = read_directory(ico_file);
   if (!entries) return std::nullopt;
   const auto& entry = best_entry(*entries, side);

@@ -59,9 +59,9 @@ struct Context {
 };
 
 // The scheme and host under which the asset handler is served; documents from here are "local".
-inline constexpr std::string_view kAppScheme = "quarn";
-inline constexpr std::string_view kAppHost = "localhost";
-inline constexpr std::string_view kAppOrigin = "quarn://localhost";
+inline constexpr std::string_view APP_SCHEME = "quarn";
+inline constexpr std::string_view APP_HOST = "localhost";
+inline constexpr std::string_view APP_ORIGIN = "quarn://localhost";
 
 struct AppState;
 

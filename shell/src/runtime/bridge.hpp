@@ -11,7 +11,7 @@ namespace wv {
 
 struct AppState;
 
-inline constexpr const char* kBridgeHandler = "quarnInvoke";
+inline constexpr const char* BRIDGE_HANDLER = "quarnInvoke";
 
 // The page side of the bridge, with the key built into a closure.
 std::string bridge_script(const std::string& key);

@@ -143,7 +143,7 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   // Before every other script, and only where the key belongs: a foreign page that the navigation
   // policy lets into the window gets no invoke function and never learns the key.
-  add_top_frame_script(manager, bridge_script(state.key), {std::string(kAppOrigin) + "/*"});
+  add_top_frame_script(manager, bridge_script(state.key), {std::string(APP_ORIGIN) + "/*"});
   for (const auto& [name, plugin] : state.plugins)
     if (!plugin.page_script.empty()) add_top_frame_script(manager, plugin.page_script);
   for (const auto& script : scripts_) add_top_frame_script(manager, script);
@@ -201,7 +201,7 @@ std::optional<std::string> WebviewWindowBuilder::build() {
 
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   gtk_widget_show_all(window);
-  const std::string start = std::string(kAppOrigin) + "/" + start_page_;
+  const std::string start = std::string(APP_ORIGIN) + "/" + start_page_;
   webkit_web_view_load_uri(view, start.c_str());
   return std::nullopt;
 }

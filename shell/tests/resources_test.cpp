@@ -173,8 +173,8 @@ TEST_F(WindowsResources, IconGroupListsSixPngImages) {
     const Bytes& png = icon->data;
     EXPECT_EQ(le32(g, e + 8), png.size());
     ASSERT_GE(png.size(), 33u);
-    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    EXPECT_EQ(std::memcmp(png.data(), signature, 8), 0);
+    static const std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_EQ(std::memcmp(png.data(), SIGNATURE, 8), 0);
     auto be32 = [&](std::size_t at) {
       return static_cast<std::uint32_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
     };

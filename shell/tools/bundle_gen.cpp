@@ -129,7 +129,7 @@ Index build_index(const std::vector<std::string>& keys) {
 
 // Bytes as concatenated string literals: far quicker for the compiler than a list of numbers.
 void write_literal(std::ostream& out, const std::string& bytes) {
-  static const char* const digits = "01234567";
+  static const char* const DIGITS = "01234567";
   out << "    \"";
   std::size_t column = 0;
   for (unsigned char c : bytes) {
@@ -137,7 +137,7 @@ void write_literal(std::ostream& out, const std::string& bytes) {
       out << static_cast<char>(c);
       column += 1;
     } else {
-      out << '\\' << digits[c >> 6] << digits[(c >> 3) & 7] << digits[c & 7];
+      out << '\\' << DIGITS[c >> 6] << DIGITS[(c >> 3) & 7] << DIGITS[c & 7];
       column += 4;
     }
     if (column >= 100) {

@@ -104,9 +104,9 @@ Manifest make_plugin_manifest(const PluginCommands& plugin) {
 }
 
 std::string plugin_name_of(std::string_view manifest_key) {
-  constexpr std::string_view core_prefix = "core:";
-  if (manifest_key.substr(0, core_prefix.size()) == core_prefix)
-    return std::string(manifest_key.substr(core_prefix.size()));
+  constexpr std::string_view CORE_PREFIX = "core:";
+  if (manifest_key.substr(0, CORE_PREFIX.size()) == CORE_PREFIX)
+    return std::string(manifest_key.substr(CORE_PREFIX.size()));
   return std::string(manifest_key);
 }
 
@@ -252,10 +252,10 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 
 InvokeDecision decide_invoke(const ResolvedTable& table, const InvokeContext& call) {
   InvokeDecision decision;
-  constexpr std::string_view plugin_prefix = "plugin:";
-  const bool is_plugin = call.command.substr(0, plugin_prefix.size()) == plugin_prefix;
+  constexpr std::string_view PLUGIN_PREFIX = "plugin:";
+  const bool is_plugin = call.command.substr(0, PLUGIN_PREFIX.size()) == PLUGIN_PREFIX;
   if (is_plugin) {
-    std::string_view rest = call.command.substr(plugin_prefix.size());
+    std::string_view rest = call.command.substr(PLUGIN_PREFIX.size());
     const auto bar = rest.find('|');
     decision.plugin = std::string(rest.substr(0, bar));
     if (bar != std::string_view::npos) {

@@ -66,8 +66,8 @@ const DirectoryEntry& best_entry(const std::vector<DirectoryEntry>& entries, std
 }
 
 bool is_png(std::span<const std::uint8_t> image) {
-  static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  return image.size() >= 8 && std::memcmp(image.data(), signature, 8) == 0;
+  static const std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return image.size() >= 8 && std::memcmp(image.data(), SIGNATURE, 8) == 0;
 }
 
 std::optional<Bitmaps> decode_png(std::span<const std::uint8_t> image) {

@@ -26,11 +26,11 @@ std::string draw_key() {
     if (n <= 0) return {};
     got += static_cast<std::size_t>(n);
   }
-  static constexpr char hex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   std::string key;
   for (unsigned char b : bytes) {
-    key += hex[b >> 4];
-    key += hex[b & 15];
+    key += HEX[b >> 4];
+    key += HEX[b & 15];
   }
   return key;
 }

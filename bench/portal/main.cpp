@@ -169,8 +169,8 @@ void print_row(const char* label, const std::vector<double>& samples) {
 }
 
 void print_ratio(const char* label, const std::vector<double>& ratios) {
-  std::printf("  %-28s median %7.3f      p25-p75 %7.3f-%7.3f\n", label, quantile(ratios, 0.5),
-              quantile(ratios, 0.25), quantile(ratios, 0.75));
+  std::printf("  %-28s median %7.3f      p25-p75 %7.3f-%7.3f\n", label, quantile(ratios, 0.5), quantile(ratios, 0.25),
+              quantile(ratios, 0.75));
 }
 
 }  // namespace
@@ -214,8 +214,8 @@ int main(int argc, char** argv) {
     store_ratios.push_back(round[3] / round[1]);
   }
 
-  std::printf("portal request, %zu-byte JSON body (gzip), loopback HTTPS, %d alternating rounds\n",
-              payload.size(), rounds);
+  std::printf("portal request, %zu-byte JSON body (gzip), loopback HTTPS, %d alternating rounds\n", payload.size(),
+              rounds);
   print_row("plain libcurl, PEM blob", samples[0]);
   print_row("plain libcurl, parsed store", samples[1]);
   print_row("portal_request (exchange)", samples[2]);

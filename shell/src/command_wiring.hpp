@@ -37,9 +37,10 @@ inline wv::UrlScope url_scope(Acl acl) {
 inline wv::InvokeHandler command_handler(quarn::TaskExecutor& commands) {
   return [&commands](wv::Invoke& call) {
     const wv::Reply reply = call.reply;
-    quarn::CommandCall command{call.command, std::move(call.args), false,
-                               quarn::CommandReply{[reply](std::string json) { reply.resolve_json_text(std::move(json)); },
-                                                   [reply](std::string text) { reply.reject(std::move(text)); }}};
+    quarn::CommandCall command{
+        call.command, std::move(call.args), false,
+        quarn::CommandReply{[reply](std::string json) { reply.resolve_json_text(std::move(json)); },
+                            [reply](std::string text) { reply.reject(std::move(text)); }}};
     return quarn::dispatch_command(command, commands);
   };
 }

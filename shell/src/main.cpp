@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr std::size_t CONTEXT_STACK = 8 * 1024 * 1024;
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -56,12 +56,13 @@ wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
   };
   if (app.default_window_icon) {
     auto& icon = *app.default_window_icon;
-    ctx.default_window_icon = wv::Icon{static_cast<int>(icon.width), static_cast<int>(icon.height), std::move(icon.rgba)};
+    ctx.default_window_icon =
+        wv::Icon{static_cast<int>(icon.width), static_cast<int>(icon.height), std::move(icon.rgba)};
   }
   return ctx;
 }
 
-static_assert(quarn::kAppScheme == wv::kAppScheme);
+static_assert(quarn::APP_SCHEME == wv::APP_SCHEME);
 
 std::optional<std::string> setup_main_window(wv::App& app) {
   const std::string title = app.context().name;
@@ -89,7 +90,7 @@ struct ContextJob {
 quarn::AppContext build_context_on_large_stack(quarn::EmbeddedAssets assets) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  int rc = pthread_attr_setstacksize(&attr, kContextStack);
+  int rc = pthread_attr_setstacksize(&attr, CONTEXT_STACK);
   ContextJob job;
   job.assets.emplace(std::move(assets));
   pthread_t thread{};

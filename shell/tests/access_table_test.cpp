@@ -12,8 +12,7 @@ const AccessTable& table() {
   return built;
 }
 
-InvokeDecision decide(std::string_view command, Origin origin = Origin::local(),
-                      std::string_view window = "main") {
+InvokeDecision decide(std::string_view command, Origin origin = Origin::local(), std::string_view window = "main") {
   return decide_invoke(table().resolved, InvokeContext{command, window, window, std::move(origin)});
 }
 
@@ -59,9 +58,9 @@ TEST(AccessTable, ResolvedTableIsTheExpansionOfTheOneGrant) {
     EXPECT_EQ(grants[0].origin.kind, OriginKind::Local);
     EXPECT_FALSE(grants[0].scope_id.has_value());
   }
-  const std::map<std::string, int> expected{{"app", 8},  {"event", 4},     {"image", 5}, {"menu", 22},
-                                            {"opener", 2}, {"path", 8},   {"resources", 1},
-                                            {"tray", 12},  {"webview", 4}, {"window", 28}};
+  const std::map<std::string, int> expected{{"app", 8},     {"event", 4},  {"image", 5},     {"menu", 22},
+                                            {"opener", 2},  {"path", 8},   {"resources", 1}, {"tray", 12},
+                                            {"webview", 4}, {"window", 28}};
   EXPECT_EQ(per_plugin, expected);
 
   // Every granted key is an allowed command of its plugin's default set, and nothing more.

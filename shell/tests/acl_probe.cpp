@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kPage = R"HTML(<!doctype html>
+constexpr const char* PAGE = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>acl</title></head>
 <body style="background:#246;color:#fff"><h1>ACL probe</h1>
 <script>
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   context.name = "ACL Probe";
   context.version = "0.0.2";
   context.identifier = "wv.acl.probe";
-  context.assets = [](std::string_view) { return wv::AssetResponse{"text/html", kPage}; };
+  context.assets = [](std::string_view) { return wv::AssetResponse{"text/html", PAGE}; };
   context.access_check = quarn::access_check(acl);
   auto built = builder.build(std::move(context));
   if (auto* error = std::get_if<std::string>(&built)) {

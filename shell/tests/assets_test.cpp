@@ -67,9 +67,8 @@ TEST_P(ResolveTest, RequestLeadsToEntry) {
 INSTANTIATE_TEST_SUITE_P(
     ProductBundle, ResolveTest,
     testing::Values(
-        ResolveCase{"/", "/index.html"}, ResolveCase{"", "/index.html"},
-        ResolveCase{"/index.html", "/index.html"}, ResolveCase{"/index", "/index.html"},
-        ResolveCase{"/quarn-fit/", "/quarn-fit/index.html"},
+        ResolveCase{"/", "/index.html"}, ResolveCase{"", "/index.html"}, ResolveCase{"/index.html", "/index.html"},
+        ResolveCase{"/index", "/index.html"}, ResolveCase{"/quarn-fit/", "/quarn-fit/index.html"},
         ResolveCase{"/quarn-fit", "/quarn-fit/index.html"},
         ResolveCase{"/quarn-fit/index.html", "/quarn-fit/index.html"},
         ResolveCase{"/quarn-fit/index", "/quarn-fit/index.html"},
@@ -77,22 +76,19 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"/assets/appicons/quarn-fit-180.png", "/assets/appicons/quarn-fit-180.png"},
         ResolveCase{"/assets/logo-mark-white.png", "/assets/logo-mark-white.png"},
         // Keys are case-sensitive: the capitalised page key falls back to the start page.
-        ResolveCase{"/QUARN-FIT/INDEX.HTML", "/index.html"},
-        ResolveCase{"/nothing-here", "/index.html"},
+        ResolveCase{"/QUARN-FIT/INDEX.HTML", "/index.html"}, ResolveCase{"/nothing-here", "/index.html"},
         ResolveCase{"/nothing/here/either.png", "/index.html"},
         // Percent-encoded paths are decoded before the lookup.
         ResolveCase{"/quarn%2Dfit/index%2Ehtml", "/quarn-fit/index.html"},
         ResolveCase{"/quarn-fit%2Fmanifest.webmanifest", "/quarn-fit/manifest.webmanifest"},
-        ResolveCase{"/assets/logo%2dmark%2dwhite.png", "/assets/logo-mark-white.png"},
-        ResolveCase{"/%", "/index.html"}, ResolveCase{"/quarn-fit/%zz", "/index.html"},
-        ResolveCase{"/quarn-fit/%", "/index.html"},
+        ResolveCase{"/assets/logo%2dmark%2dwhite.png", "/assets/logo-mark-white.png"}, ResolveCase{"/%", "/index.html"},
+        ResolveCase{"/quarn-fit/%zz", "/index.html"}, ResolveCase{"/quarn-fit/%", "/index.html"},
         // Parent segments are never resolved: they name no key, so only the last fallback remains.
         ResolveCase{"/quarn-fit/../assets/logo-mark-white.png", "/index.html"},
         ResolveCase{"/quarn-fit/%2e%2e/assets/logo-mark-white.png", "/index.html"},
         ResolveCase{"/quarn-fit/%2E%2E%2Fassets%2Flogo-mark-white.png", "/index.html"},
         ResolveCase{"/assets/appicons/../../quarn-fit/manifest.webmanifest", "/index.html"},
-        ResolveCase{"/../quarn-fit/index.html", "/index.html"},
-        ResolveCase{"/quarn-fit/../index.html", "/index.html"},
+        ResolveCase{"/../quarn-fit/index.html", "/index.html"}, ResolveCase{"/quarn-fit/../index.html", "/index.html"},
         // Empty and "." components are dropped, as in any path.
         ResolveCase{"//quarn-fit//manifest.webmanifest", "/quarn-fit/manifest.webmanifest"},
         ResolveCase{"/quarn-fit/./manifest.webmanifest", "/quarn-fit/manifest.webmanifest"},
@@ -125,8 +121,7 @@ TEST(ServeAsset, BodyAndContentTypeOfEachKind) {
     const char* type;
   } cases[] = {
       {"/quarn-fit/", "quarn-fit/index.html", "text/html"},
-      {"/quarn-fit/manifest.webmanifest", "quarn-fit/manifest.webmanifest",
-       "application/manifest+json"},
+      {"/quarn-fit/manifest.webmanifest", "quarn-fit/manifest.webmanifest", "application/manifest+json"},
       {"/assets/appicons/quarn-fit-512.png", "assets/appicons/quarn-fit-512.png", "image/png"},
       {"/assets/logo-word-white.png", "assets/logo-word-white.png", "image/png"},
   };
@@ -220,7 +215,7 @@ TEST(AssetCache, DamagedStreamAnswersNotFoundEveryTime) {
   const std::string key = "/index.html";
   std::vector<std::uint8_t> data(key.begin(), key.end());
   for (std::uint8_t junk : {0xff, 0xff, 0xff, 0xff}) data.push_back(junk);
-  std::array<std::uint8_t, EmbeddedAssets::kRecordSize> record{};
+  std::array<std::uint8_t, EmbeddedAssets::RECORD_SIZE> record{};
   const std::uint64_t words[] = {0, key.size(), key.size(), 4};
   for (std::size_t w = 0; w < 4; ++w) {
     for (std::size_t b = 0; b < 8; ++b) record[w * 8 + b] = static_cast<std::uint8_t>(words[w] >> (8 * b));
@@ -242,12 +237,12 @@ TEST(AssetCache, ConcurrentFirstRequestsShareOneDecode) {
   quarn::AssetCache cache(quarn::embedded_bundle());
   const auto expected = quarn::brotli_decompress(*quarn::embedded_bundle().get("/quarn-fit/index.html"));
   ASSERT_TRUE(expected.has_value());
-  constexpr int kThreads = 16;
-  std::latch start(kThreads);
-  std::vector<quarn::AssetResponse> served(kThreads);
-  std::vector<std::optional<quarn::AssetResponse>> peeked(kThreads);
+  constexpr int THREADS = 16;
+  std::latch start(THREADS);
+  std::vector<quarn::AssetResponse> served(THREADS);
+  std::vector<std::optional<quarn::AssetResponse>> peeked(THREADS);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
+  for (int i = 0; i < THREADS; ++i) {
     threads.emplace_back([&, i] {
       start.arrive_and_wait();
       if (i % 2) peeked[i] = cache.serve_decoded("/quarn-fit/");
@@ -255,7 +250,7 @@ TEST(AssetCache, ConcurrentFirstRequestsShareOneDecode) {
     });
   }
   for (auto& t : threads) t.join();
-  for (int i = 0; i < kThreads; ++i) {
+  for (int i = 0; i < THREADS; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(served[i].status, 200);
     EXPECT_EQ(served[i].body.data(), served[0].body.data());
@@ -285,9 +280,9 @@ TEST(ProductBundle, EveryEntryRoundTrips) {
 // The keys the shell and the page rely on are present in the shipped bundle.
 TEST(ProductBundle, HoldsTheKeysThatAreRead) {
   const auto assets = quarn::embedded_bundle();
-  for (const char* key : {"/index.html", "/quarn-fit/index.html", "/quarn-fit/manifest.webmanifest",
-                          "/assets/appicons/quarn-fit-180.png", "/assets/appicons/quarn-fit-512.png",
-                          "/assets/logo-mark-white.png", "/assets/logo-word-white.png"}) {
+  for (const char* key :
+       {"/index.html", "/quarn-fit/index.html", "/quarn-fit/manifest.webmanifest", "/assets/appicons/quarn-fit-180.png",
+        "/assets/appicons/quarn-fit-512.png", "/assets/logo-mark-white.png", "/assets/logo-word-white.png"}) {
     EXPECT_TRUE(assets.get(key).has_value()) << key;
   }
 }
@@ -309,8 +304,7 @@ TEST(ProductBundle, ScriptHashesFollowTheScriptFiles) {
     if (key.ends_with(".js")) expected.push_back(sha256_source(read_file(path)));
   }
   std::sort(expected.begin(), expected.end());
-  const std::vector<std::string> actual(assets.script_hashes().begin(),
-                                        assets.script_hashes().end());
+  const std::vector<std::string> actual(assets.script_hashes().begin(), assets.script_hashes().end());
   EXPECT_EQ(actual, expected);
   EXPECT_TRUE(assets.page_script_hashes().empty());
 }
@@ -330,9 +324,8 @@ TEST(FixtureBundle, IndexFindsEveryKeyAndNothingElse) {
     EXPECT_EQ(*bytes, read_file(path)) << key;
   }
   using namespace std::string_view_literals;
-  for (const std::string_view missing : {""sv, "/"sv, "a.js"sv, "/A.js"sv, "/a.js/"sv, "/lib"sv,
-                                         "/nested/same-a.txt"sv, "/index.htm"sv,
-                                         "/index.html\0x"sv}) {
+  for (const std::string_view missing : {""sv, "/"sv, "a.js"sv, "/A.js"sv, "/a.js/"sv, "/lib"sv, "/nested/same-a.txt"sv,
+                                         "/index.htm"sv, "/index.html\0x"sv}) {
     EXPECT_FALSE(assets.get(missing).has_value()) << missing;
   }
 }
@@ -363,8 +356,7 @@ TEST(FixtureBundle, ScriptHashListHasOneSortedEntryPerScript) {
     expected.push_back(sha256_source(read_file(fs::path(QUARN_FIXTURE_BUNDLE_DIR) / file)));
   }
   std::sort(expected.begin(), expected.end());
-  const std::vector<std::string> actual(assets.script_hashes().begin(),
-                                        assets.script_hashes().end());
+  const std::vector<std::string> actual(assets.script_hashes().begin(), assets.script_hashes().end());
   EXPECT_EQ(actual, expected);
   // A known digest pins the text form: quotes, prefix and standard base64 with padding.
   EXPECT_EQ(sha256_source(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");

@@ -35,10 +35,30 @@ TEST(SemVer, ParsesValidTexts) {
 }
 
 TEST(SemVer, RefusesInvalidTexts) {
-  for (const char* text :
-       {"", "1", "1.0", "1.0.0.0", "01.0.0", "1.00.0", "1.0.01", "a.b.c", "1.0.x", " 1.0.0",
-        "1.0.0 ", "v1.0.0", "1..0", "1.0.0-", "1.0.0+", "1.0.0-rc..1", "1.0.0-01", "1.0.0+a..b",
-        "1.0.0-rc_1", "1.0.0+ä", "-1.0.0", "1.-1.0", "18446744073709551616.0.0", "1.0.0-+"}) {
+  for (const char* text : {"",
+                           "1",
+                           "1.0",
+                           "1.0.0.0",
+                           "01.0.0",
+                           "1.00.0",
+                           "1.0.01",
+                           "a.b.c",
+                           "1.0.x",
+                           " 1.0.0",
+                           "1.0.0 ",
+                           "v1.0.0",
+                           "1..0",
+                           "1.0.0-",
+                           "1.0.0+",
+                           "1.0.0-rc..1",
+                           "1.0.0-01",
+                           "1.0.0+a..b",
+                           "1.0.0-rc_1",
+                           "1.0.0+ä",
+                           "-1.0.0",
+                           "1.-1.0",
+                           "18446744073709551616.0.0",
+                           "1.0.0-+"}) {
     EXPECT_FALSE(parse_semver(text).has_value()) << text;
   }
 }
@@ -96,8 +116,7 @@ TEST(AppContext, CarriesTheCompiledInValues) {
 }
 
 TEST(AppContext, MissingOrDamagedIconLeavesOnlyTheIconOut) {
-  std::vector<std::uint8_t> damaged(quarn::embedded_icon_file().begin(),
-                                    quarn::embedded_icon_file().end());
+  std::vector<std::uint8_t> damaged(quarn::embedded_icon_file().begin(), quarn::embedded_icon_file().end());
   damaged.resize(damaged.size() / 3);  // every image but the first now reaches past the end
   for (std::size_t i = 6 + 16 * 6 + 40; i < damaged.size(); ++i) damaged[i] = 0;
 

@@ -30,8 +30,12 @@ class Answers {
  public:
   CommandReply reply(std::string tag) {
     return CommandReply{
-        [this, tag](std::string json) { push({tag, true, std::move(json)}); },
-        [this, tag](std::string text) { push({tag, false, std::move(text)}); },
+        [this, tag](std::string json) {
+          push({tag, true, std::move(json)});
+        },
+        [this, tag](std::string text) {
+          push({tag, false, std::move(text)});
+        },
     };
   }
 
@@ -102,9 +106,7 @@ class FzFetch : public ::testing::Test {
     server_->start();
   }
 
-  static void TearDownTestSuite() {
-    server_.reset();
-  }
+  static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override { requests_ = 0; }
 
@@ -166,10 +168,8 @@ TEST_F(FzFetch, ArgumentErrorsNameTheFirstBadArgument) {
        "invalid args `url` for command `fz_fetch`: command fz_fetch missing required key url"},
       {nlohmann::json::array({1, 2}),
        "invalid args `url` for command `fz_fetch`: command fz_fetch missing required key url"},
-      {{{"method", "GET"}},
-       "invalid args `url` for command `fz_fetch`: command fz_fetch missing required key url"},
-      {{{"url", url}},
-       "invalid args `method` for command `fz_fetch`: command fz_fetch missing required key method"},
+      {{{"method", "GET"}}, "invalid args `url` for command `fz_fetch`: command fz_fetch missing required key url"},
+      {{{"url", url}}, "invalid args `method` for command `fz_fetch`: command fz_fetch missing required key method"},
       {{{"url", 5}, {"method", 7}},
        "invalid args `url` for command `fz_fetch`: invalid type: integer `5`, expected a string"},
       {{{"url", url}, {"method", nullptr}},
@@ -200,8 +200,8 @@ TEST_F(FzFetch, UrlsOutsideThePrefixAreRefusedWithoutARequest) {
   const std::string prefix = settings().prefix;
   const std::string origin = prefix.substr(0, prefix.size() - 1);
   const std::string upper_host = settings("LOCALHOST").prefix;
-  for (const std::string& url : {origin, "HTTPS" + prefix.substr(5), upper_host + "api/x",
-                                 "http" + prefix.substr(5), origin + "@evil.example/", std::string()}) {
+  for (const std::string& url : {origin, "HTTPS" + prefix.substr(5), upper_host + "api/x", "http" + prefix.substr(5),
+                                 origin + "@evil.example/", std::string()}) {
     const Answer answer = call({{"url", url}, {"method", "GET"}});
     EXPECT_FALSE(answer.resolved) << url;
     EXPECT_EQ(answer.text, "nicht erlaubt") << url;
@@ -213,8 +213,10 @@ TEST_F(FzFetch, PrefixItselfAndAnythingAfterItPass) {
   const Answer root = call({{"url", settings().prefix}, {"method", "GET"}});
   EXPECT_TRUE(root.resolved) << root.text;
   // Under the "localhost" prefix the host name matters too (the certificate names it).
-  CommandCall c{"fz_fetch", {{"url", settings("localhost").prefix + "api/a%20b/../c?q=1"}, {"method", "GET"}},
-                false, answers_.reply("localhost")};
+  CommandCall c{"fz_fetch",
+                {{"url", settings("localhost").prefix + "api/a%20b/../c?q=1"}, {"method", "GET"}},
+                false,
+                answers_.reply("localhost")};
   ASSERT_TRUE(dispatch_command(c, runtime_, settings("localhost")));
   const auto answer = answers_.next();
   ASSERT_TRUE(answer);
@@ -271,7 +273,8 @@ TEST_F(FzFetch, EmptyBodyIsSentWithLengthZeroAbsentOrNullBodyIsNotSent) {
   // (DELETE: the loopback server would wait for a body of a POST without a length.)
   const Answer absent = call({{"url", url}, {"method", "DELETE"}});
   EXPECT_NE(body_of(absent).find("method=DELETE\nbody=\nlength=none\n"), std::string::npos) << body_of(absent);
-  const Answer null = call({{"url", url}, {"method", "DELETE"}, {"body", nullptr}, {"headers", nlohmann::json::object()}});
+  const Answer null =
+      call({{"url", url}, {"method", "DELETE"}, {"body", nullptr}, {"headers", nlohmann::json::object()}});
   EXPECT_NE(body_of(null).find("length=none\nx-page=\n"), std::string::npos) << body_of(null);
 }
 
@@ -305,7 +308,9 @@ TEST(FzFetchJob, CancelledJobRejectsWithTheJobNumber) {
     }
   } executor;
   std::string rejected;
-  CommandCall c{"fz_fetch", {{"url", std::string(PORTAL_PREFIX) + "api/x"}, {"method", "GET"}}, false,
+  CommandCall c{"fz_fetch",
+                {{"url", std::string(PORTAL_PREFIX) + "api/x"}, {"method", "GET"}},
+                false,
                 CommandReply{[](std::string) {}, [&](std::string text) { rejected = std::move(text); }}};
   ASSERT_TRUE(dispatch_command(c, executor));
   EXPECT_EQ(rejected, "task 7 was cancelled");

@@ -18,21 +18,19 @@ struct RulesCase {
   std::uint32_t width, height;
   std::optional<Bytes> color;  // BGRA, rows from the top
   std::optional<Bytes> mask;
-  std::optional<Bytes> rgba;   // expected result, or nothing
+  std::optional<Bytes> rgba;  // expected result, or nothing
   const char* error;
 };
 
 TEST(IconPixelRules, Table) {
   const RulesCase cases[] = {
-      {"own alpha kept, mask not read", 2, 1, Bytes{10, 20, 30, 0, 40, 50, 60, 128},
-       Bytes{0, 0, 0, 0, 0, 0, 0, 0}, Bytes{30, 20, 10, 0, 60, 50, 40, 128}, ""},
-      {"own alpha without any mask", 1, 1, Bytes{1, 2, 3, 255}, std::nullopt, Bytes{3, 2, 1, 255},
-       ""},
-      {"alpha from mask: black opaque, white transparent", 2, 1,
-       Bytes{10, 20, 30, 0, 40, 50, 60, 0}, Bytes{0, 0, 0, 0, 255, 255, 255, 0},
-       Bytes{30, 20, 10, 255, 60, 50, 40, 0}, ""},
-      {"only the mask's first byte counts", 2, 1, Bytes{1, 2, 3, 0, 4, 5, 6, 0},
-       Bytes{0, 255, 255, 255, 1, 0, 0, 0}, Bytes{3, 2, 1, 255, 6, 5, 4, 0}, ""},
+      {"own alpha kept, mask not read", 2, 1, Bytes{10, 20, 30, 0, 40, 50, 60, 128}, Bytes{0, 0, 0, 0, 0, 0, 0, 0},
+       Bytes{30, 20, 10, 0, 60, 50, 40, 128}, ""},
+      {"own alpha without any mask", 1, 1, Bytes{1, 2, 3, 255}, std::nullopt, Bytes{3, 2, 1, 255}, ""},
+      {"alpha from mask: black opaque, white transparent", 2, 1, Bytes{10, 20, 30, 0, 40, 50, 60, 0},
+       Bytes{0, 0, 0, 0, 255, 255, 255, 0}, Bytes{30, 20, 10, 255, 60, 50, 40, 0}, ""},
+      {"only the mask's first byte counts", 2, 1, Bytes{1, 2, 3, 0, 4, 5, 6, 0}, Bytes{0, 255, 255, 255, 1, 0, 0, 0},
+       Bytes{3, 2, 1, 255, 6, 5, 4, 0}, ""},
       {"mixed mask over two rows", 2, 2, Bytes{1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0, 4, 4, 4, 0},
        Bytes{255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0},
        Bytes{1, 1, 1, 0, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 0}, ""},
@@ -40,8 +38,7 @@ TEST(IconPixelRules, Table) {
        Bytes{3, 2, 1, 255, 6, 5, 4, 0}, ""},
       {"all alpha 0 and no mask", 1, 1, Bytes{1, 2, 3, 0}, std::nullopt, std::nullopt,
        "the mask bitmap could not be read"},
-      {"no colour bitmap", 1, 1, std::nullopt, Bytes{0, 0, 0, 0}, std::nullopt,
-       "monochrome icons are not supported"},
+      {"no colour bitmap", 1, 1, std::nullopt, Bytes{0, 0, 0, 0}, std::nullopt, "monochrome icons are not supported"},
       {"colour bitmap of the wrong size", 2, 2, Bytes{1, 2, 3, 4}, std::nullopt, std::nullopt,
        "the colour bitmap could not be read"},
   };
@@ -139,10 +136,8 @@ Bytes make_dib(std::uint32_t w, std::uint32_t h, std::uint16_t bits, const std::
 }
 
 TEST(IconFile, DibWithoutAlphaTakesTransparencyFromItsMask) {
-  const Bytes ico = make_ico({{2, 32,
-                               make_dib(2, 2, 32, {{10, 20, 30, 0}, {40, 50, 60, 0},
-                                                   {70, 80, 90, 0}, {1, 2, 3, 0}},
-                                        {0, 1, 1, 0})}});
+  const Bytes ico = make_ico(
+      {{2, 32, make_dib(2, 2, 32, {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}, {1, 2, 3, 0}}, {0, 1, 1, 0})}});
   const auto icon = load_window_icon_from(ico, 2);
   ASSERT_TRUE(icon.has_value());
   EXPECT_EQ(icon->rgba, (Bytes{30, 20, 10, 255, 60, 50, 40, 0, 90, 80, 70, 0, 3, 2, 1, 255}));
@@ -156,8 +151,8 @@ TEST(IconFile, DibWithAlphaKeepsIt) {
 }
 
 TEST(IconFile, TwentyFourBitAndPaletteDibs) {
-  const Bytes ico24 = make_ico(
-      {{2, 24, make_dib(2, 2, 24, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}, {0, 1, 1, 0})}});
+  const Bytes ico24 =
+      make_ico({{2, 24, make_dib(2, 2, 24, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}, {0, 1, 1, 0})}});
   const auto icon24 = load_window_icon_from(ico24, 2);
   ASSERT_TRUE(icon24.has_value());
   EXPECT_EQ(icon24->rgba, (Bytes{3, 2, 1, 255, 6, 5, 4, 0, 9, 8, 7, 0, 12, 11, 10, 255}));
@@ -168,8 +163,7 @@ TEST(IconFile, TwentyFourBitAndPaletteDibs) {
   const Bytes ico4 = make_ico({{2, 4, make_dib(2, 2, 4, {{3}, {7}, {7}, {3}}, {0, 0, 1, 0}, palette)}});
   const auto icon4 = load_window_icon_from(ico4, 2);
   ASSERT_TRUE(icon4.has_value());
-  EXPECT_EQ(icon4->rgba,
-            (Bytes{50, 100, 200, 255, 7, 8, 9, 255, 7, 8, 9, 0, 50, 100, 200, 255}));
+  EXPECT_EQ(icon4->rgba, (Bytes{50, 100, 200, 255, 7, 8, 9, 255, 7, 8, 9, 0, 50, 100, 200, 255}));
 }
 
 TEST(IconFile, MonochromeIconGivesNoIcon) {
@@ -181,8 +175,7 @@ TEST(IconFile, PicksTheClosestImageAndScalesIt) {
   // A 1 px red image and a 4 px blue one: 2 px and 4 px requests use the blue one, scaled to the
   // request; a request larger than every image enlarges the largest.
   const Bytes red = make_dib(1, 1, 32, {{0, 0, 255, 255}}, {0});
-  const Bytes blue = make_dib(4, 4, 32, std::vector<Bytes>(16, Bytes{255, 0, 0, 255}),
-                              std::vector<int>(16, 0));
+  const Bytes blue = make_dib(4, 4, 32, std::vector<Bytes>(16, Bytes{255, 0, 0, 255}), std::vector<int>(16, 0));
   const Bytes ico = make_ico({{1, 32, red}, {4, 32, blue}});
   for (int size : {2, 4, 6}) {
     SCOPED_TRACE(size);

@@ -59,8 +59,8 @@ struct TestCertificate {
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7 * 24 * 3600);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
     X509_set_issuer_name(cert.get(), name);
     add_extension(NID_basic_constraints, "critical,CA:TRUE");
     add_extension(NID_key_usage, "critical,digitalSignature,keyCertSign");
@@ -100,7 +100,8 @@ inline std::string base64_decode(std::string_view text) {
 inline bool is_loopback(const sockaddr& address) {
   if (address.sa_family == AF_INET)
     return reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr == htonl(INADDR_LOOPBACK);
-  return address.sa_family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
+  return address.sa_family == AF_INET6 &&
+         IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
 }
 
 inline int port_of(const sockaddr& address) {
@@ -211,8 +212,10 @@ class LoopbackListener {
       const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) continue;
       ++connections_;
-      if (serve_) serve_(connection);
-      else close(connection);
+      if (serve_)
+        serve_(connection);
+      else
+        close(connection);
     }
   }
 

@@ -18,7 +18,7 @@ struct Case {
 
 std::optional<std::string> host(const char* h) { return std::string(h); }
 
-const Case kCases[] = {
+const Case CASES[] = {
     {"application origin", {"quarn", host("localhost"), "quarn://localhost/quarn-fit/index.html"}, true},
     {"application scheme whatever its host", {"quarn", host("example.com"), "quarn://example.com/"}, true},
     {"localhost with port", {"http", host("localhost"), "http://localhost:8080/x"}, true},
@@ -40,7 +40,7 @@ const Case kCases[] = {
 };
 
 TEST(NavigationPolicy, DecidesAndOpensOnlyOutsideWebAddresses) {
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     std::vector<std::string> opened;
     const bool allowed = quarn::navigation_policy(c.url, [&](const std::string& u) -> std::optional<std::string> {
       opened.push_back(u);

@@ -107,9 +107,7 @@ class PortalRequest : public ::testing::Test {
     server_->start();
   }
 
-  static void TearDownTestSuite() {
-    server_.reset();
-  }
+  static void TearDownTestSuite() { server_.reset(); }
 
   // One more byte than the limit, made once.
   static const std::string& big_body() {
@@ -126,8 +124,7 @@ class PortalRequest : public ::testing::Test {
   static PortalOutcome request(const std::string& method, const std::string& path,
                                std::optional<std::string> body = std::nullopt,
                                std::optional<PortalHeaders> headers = std::nullopt) {
-    return portal_request(method, server_->origin() + path, std::move(body), std::move(headers),
-                          server_->options());
+    return portal_request(method, server_->origin() + path, std::move(body), std::move(headers), server_->options());
   }
 
   static PortalResult ok(const PortalOutcome& outcome) {
@@ -140,8 +137,8 @@ class PortalRequest : public ::testing::Test {
   // An exchange with a loopback server that answers with exactly these bytes.
   static PortalOutcome raw_answer(std::string answer) {
     LoopbackListener portal("127.0.0.1", testing::tls_answer(*server_->certificate(), std::move(answer)));
-    return portal_request("GET", "https://127.0.0.1:" + std::to_string(portal.port()) + "/", std::nullopt,
-                          std::nullopt, server_->options());
+    return portal_request("GET", "https://127.0.0.1:" + std::to_string(portal.port()) + "/", std::nullopt, std::nullopt,
+                          server_->options());
   }
 
   static std::string error_of(const PortalOutcome& outcome) {
@@ -152,7 +149,6 @@ class PortalRequest : public ::testing::Test {
 
   static inline std::unique_ptr<LoopbackHttps> server_;
 };
-
 
 TEST(Base64, StandardAlphabetWithPadding) {
   EXPECT_EQ(base64_encode(""), "");
@@ -306,22 +302,23 @@ TEST_F(PortalRequest, UntrustedCertificateFailsTheExchange) {
 TEST_F(PortalRequest, TheDeadlineEndsATricklingExchange) {
   PortalOptions options = server_->options();
   options.deadline_seconds = 1;
-  const std::string error = error_of(portal_request("GET", server_->origin() + "/trickle", std::nullopt,
-                                                    std::nullopt, options));
+  const std::string error =
+      error_of(portal_request("GET", server_->origin() + "/trickle", std::nullopt, std::nullopt, options));
   EXPECT_NE(error.find("timed out"), std::string::npos) << error;
 }
 
 TEST_F(PortalRequest, TrailersAfterAChunkedBodyAreNotHeaders) {
-  const auto result = ok(raw_answer("HTTP/1.1 200 OK\r\n"
-                                    "Content-Type: text/plain\r\n"
-                                    "Transfer-Encoding: chunked\r\n"
-                                    "Trailer: X-Checksum\r\n"
-                                    "\r\n"
-                                    "5\r\nhello\r\n"
-                                    "0\r\n"
-                                    "X-Checksum: abc\r\n"
-                                    "Content-Type: text/html\r\n"
-                                    "\r\n"));
+  const auto result =
+      ok(raw_answer("HTTP/1.1 200 OK\r\n"
+                    "Content-Type: text/plain\r\n"
+                    "Transfer-Encoding: chunked\r\n"
+                    "Trailer: X-Checksum\r\n"
+                    "\r\n"
+                    "5\r\nhello\r\n"
+                    "0\r\n"
+                    "X-Checksum: abc\r\n"
+                    "Content-Type: text/html\r\n"
+                    "\r\n"));
   EXPECT_EQ(decoded(result), "hello");
   EXPECT_EQ(result.headers.at("trailer"), "X-Checksum");
   EXPECT_EQ(result.headers.at("content-type"), "text/plain");
@@ -329,13 +326,14 @@ TEST_F(PortalRequest, TrailersAfterAChunkedBodyAreNotHeaders) {
 }
 
 TEST_F(PortalRequest, HeaderNamesThatAreNoTokensAreLeftOut) {
-  const auto result = ok(raw_answer("HTTP/1.1 200 OK\r\n"
-                                    "\xff\xfe: bytes\r\n"
-                                    "X Spaced: blank\r\n"
-                                    "X-Fine: yes\r\n"
-                                    "Content-Length: 2\r\n"
-                                    "\r\n"
-                                    "ok"));
+  const auto result =
+      ok(raw_answer("HTTP/1.1 200 OK\r\n"
+                    "\xff\xfe: bytes\r\n"
+                    "X Spaced: blank\r\n"
+                    "X-Fine: yes\r\n"
+                    "Content-Length: 2\r\n"
+                    "\r\n"
+                    "ok"));
   EXPECT_EQ(result.headers, (std::unordered_map<std::string, std::string>{{"x-fine", "yes"}, {"content-length", "2"}}));
   EXPECT_EQ(decoded(result), "ok");
 }
@@ -382,8 +380,8 @@ TEST_F(PortalRequest, ARedirectToAnotherPublicHttpsHostIsFollowed) {
   PortalOptions options = server_->options();
   options.redirect_address_allowed = testing::public_with_loopback_ports({elsewhere.port()});
   const std::string location = elsewhere.origin("localhost") + "/landing";
-  const auto result = ok(portal_request("GET", server_->origin() + "/to?url=" + query_escaped(location),
-                                        std::nullopt, std::nullopt, options));
+  const auto result = ok(portal_request("GET", server_->origin() + "/to?url=" + query_escaped(location), std::nullopt,
+                                        std::nullopt, options));
   EXPECT_EQ(result.status, 200);
   EXPECT_EQ(decoded(result), "elsewhere, asked for localhost:" + std::to_string(elsewhere.port()));
 }
@@ -393,7 +391,8 @@ TEST_F(PortalRequest, EachExchangeInARowVerifiesTheServerAgainstItsRoots) {
   PortalOptions compiled = server_->options();
   compiled.roots = nullptr;  // the compiled-in set, which the loopback certificate chains to none of
   LoopbackHttps stranger;
-  stranger.server().Get("/echo", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+  stranger.server().Get("/echo",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
   stranger.start();
   for (int round = 0; round < 2; ++round) {
     const std::string own = server_->origin() + "/echo";

@@ -14,8 +14,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kIcon = 3, kGroupIcon = 14, kVersion = 16, kManifest = 24;
-constexpr std::uint16_t kEnglishUs = 1033;
+constexpr std::uint16_t TYPE_ICON = 3, TYPE_GROUP_ICON = 14, TYPE_VERSION = 16, TYPE_MANIFEST = 24;
+constexpr std::uint16_t ENGLISH_US = 1033;
 
 Bytes read_bytes(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,16 +137,16 @@ TEST_F(WindowsResources, HoldsExactlyTheIconsVersionAndManifest) {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> seen;
   for (const auto& r : resources) {
     seen.emplace_back(r.type, r.id);
-    EXPECT_EQ(r.language, kEnglishUs) << "type " << r.type << " id " << r.id;
+    EXPECT_EQ(r.language, ENGLISH_US) << "type " << r.type << " id " << r.id;
   }
   const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected = {
-      {kIcon, 1}, {kIcon, 2}, {kIcon, 3},          {kIcon, 4},    {kIcon, 5},
-      {kIcon, 6}, {kGroupIcon, 32512}, {kVersion, 1}, {kManifest, 1}};
+      {TYPE_ICON, 1}, {TYPE_ICON, 2},           {TYPE_ICON, 3},    {TYPE_ICON, 4},    {TYPE_ICON, 5},
+      {TYPE_ICON, 6}, {TYPE_GROUP_ICON, 32512}, {TYPE_VERSION, 1}, {TYPE_MANIFEST, 1}};
   EXPECT_EQ(seen, expected);
 }
 
 TEST_F(WindowsResources, IconGroupListsSixPngImages) {
-  const Resource* group = find(resources, kGroupIcon, 32512);
+  const Resource* group = find(resources, TYPE_GROUP_ICON, 32512);
   ASSERT_NE(group, nullptr);
   const Bytes& g = group->data;
   ASSERT_EQ(g.size(), 6u + 6u * 14u);
@@ -162,22 +162,21 @@ TEST_F(WindowsResources, IconGroupListsSixPngImages) {
     const int directory_side = sides[i] == 256 ? 0 : sides[i];
     EXPECT_EQ(g[e], directory_side);
     EXPECT_EQ(g[e + 1], directory_side);
-    EXPECT_EQ(g[e + 2], 0);            // no palette
-    EXPECT_EQ(le16(g, e + 4), 1);      // planes
-    EXPECT_EQ(le16(g, e + 6), 32);     // bits per pixel
+    EXPECT_EQ(g[e + 2], 0);         // no palette
+    EXPECT_EQ(le16(g, e + 4), 1);   // planes
+    EXPECT_EQ(le16(g, e + 6), 32);  // bits per pixel
     const std::uint16_t id = le16(g, e + 12);
     EXPECT_EQ(id, i + 1);
 
-    const Resource* icon = find(resources, kIcon, id);
+    const Resource* icon = find(resources, TYPE_ICON, id);
     ASSERT_NE(icon, nullptr);
     const Bytes& png = icon->data;
     EXPECT_EQ(le32(g, e + 8), png.size());
     ASSERT_GE(png.size(), 33u);
-    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    EXPECT_EQ(std::memcmp(png.data(), signature, 8), 0);
+    static const std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_EQ(std::memcmp(png.data(), SIGNATURE, 8), 0);
     auto be32 = [&](std::size_t at) {
-      return static_cast<std::uint32_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 |
-             png[at + 3];
+      return static_cast<std::uint32_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
     };
     EXPECT_EQ(be32(16), static_cast<std::uint32_t>(sides[i]));  // IHDR width
     EXPECT_EQ(be32(20), static_cast<std::uint32_t>(sides[i]));  // IHDR height
@@ -193,7 +192,7 @@ TEST_F(WindowsResources, IconGroupListsSixPngImages) {
 }
 
 TEST_F(WindowsResources, VersionBlockCarriesNumbersAndStrings) {
-  const Resource* version = find(resources, kVersion, 1);
+  const Resource* version = find(resources, TYPE_VERSION, 1);
   ASSERT_NE(version, nullptr);
   const VersionNode root = parse_version_node(version->data, 0);
   EXPECT_EQ(root.key, u"VS_VERSION_INFO");
@@ -204,12 +203,12 @@ TEST_F(WindowsResources, VersionBlockCarriesNumbersAndStrings) {
   EXPECT_EQ(le32(f, 12), 0x00000000u);  // .0.0
   EXPECT_EQ(le32(f, 16), 0x00010000u);  // product version 1.0
   EXPECT_EQ(le32(f, 20), 0x00000000u);
-  EXPECT_EQ(le32(f, 24), 0x3Fu);        // flags mask
-  EXPECT_EQ(le32(f, 28), 0u);           // flags
-  EXPECT_EQ(le32(f, 32), 0x40004u);     // VOS_NT_WINDOWS32
-  EXPECT_EQ(le32(f, 36), 1u);           // VFT_APP
-  EXPECT_EQ(le32(f, 40), 0u);           // subtype
-  EXPECT_EQ(le32(f, 44), 0u);           // date
+  EXPECT_EQ(le32(f, 24), 0x3Fu);     // flags mask
+  EXPECT_EQ(le32(f, 28), 0u);        // flags
+  EXPECT_EQ(le32(f, 32), 0x40004u);  // VOS_NT_WINDOWS32
+  EXPECT_EQ(le32(f, 36), 1u);        // VFT_APP
+  EXPECT_EQ(le32(f, 40), 0u);        // subtype
+  EXPECT_EQ(le32(f, 44), 0u);        // date
   EXPECT_EQ(le32(f, 48), 0u);
 
   ASSERT_EQ(root.children.size(), 2u);
@@ -219,9 +218,9 @@ TEST_F(WindowsResources, VersionBlockCarriesNumbersAndStrings) {
   const VersionNode& table = strings.children[0];
   EXPECT_EQ(table.key, u"000004b0");
   const std::vector<std::pair<std::u16string, std::u16string>> expected = {
-      {u"CompanyName", u"HOLLBRAND"},     {u"FileDescription", u"Quarn Fit"},
-      {u"FileVersion", u"1.0.0"},         {u"LegalCopyright", u"\u00a9 2026 HOLLBRAND"},
-      {u"ProductName", u"Quarn Fit"},     {u"ProductVersion", u"1.0.0"}};
+      {u"CompanyName", u"HOLLBRAND"}, {u"FileDescription", u"Quarn Fit"},
+      {u"FileVersion", u"1.0.0"},     {u"LegalCopyright", u"\u00a9 2026 HOLLBRAND"},
+      {u"ProductName", u"Quarn Fit"}, {u"ProductVersion", u"1.0.0"}};
   std::vector<std::pair<std::u16string, std::u16string>> actual;
   for (const auto& s : table.children) actual.emplace_back(s.key, text_value(s));
   EXPECT_TRUE(actual == expected);
@@ -234,13 +233,12 @@ TEST_F(WindowsResources, VersionBlockCarriesNumbersAndStrings) {
 }
 
 TEST_F(WindowsResources, ManifestOnlyDependsOnCommonControls) {
-  const Resource* manifest = find(resources, kManifest, 1);
+  const Resource* manifest = find(resources, TYPE_MANIFEST, 1);
   ASSERT_NE(manifest, nullptr);
   const std::string text(manifest->data.begin(), manifest->data.end());
-  for (const char* part :
-       {"manifestVersion=\"1.0\"", "name=\"Microsoft.Windows.Common-Controls\"", "type=\"win32\"",
-        "version=\"6.0.0.0\"", "processorArchitecture=\"*\"",
-        "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\""}) {
+  for (const char* part : {"manifestVersion=\"1.0\"", "name=\"Microsoft.Windows.Common-Controls\"", "type=\"win32\"",
+                           "version=\"6.0.0.0\"", "processorArchitecture=\"*\"", "publicKeyToken=\"6595b64144ccf1df\"",
+                           "language=\"*\""}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }
   auto count = [&](const std::string& what) {

@@ -14,21 +14,21 @@ using namespace std::chrono_literals;
 
 // Each blocking job gets a thread of its own: jobs that wait for each other all finish.
 TEST(TaskRuntime, BlockingJobsRunSideBySide) {
-  constexpr int jobs = 6;
+  constexpr int JOBS = 6;
   std::mutex mutex;
   std::condition_variable changed;
   int started = 0, finished = 0, timed_out = 0;
   {
     TaskRuntime runtime(2);
     for (int round = 0; round < 2; ++round) {  // the second round reuses idle threads
-      for (int i = 0; i < jobs; ++i) {
+      for (int i = 0; i < JOBS; ++i) {
         runtime.spawn([&] {
           runtime.spawn_blocking(
               [&, round] {
                 std::unique_lock lock(mutex);
                 ++started;
                 changed.notify_all();
-                if (!changed.wait_for(lock, 10s, [&] { return started >= jobs * (round + 1); })) ++timed_out;
+                if (!changed.wait_for(lock, 10s, [&] { return started >= JOBS * (round + 1); })) ++timed_out;
                 ++finished;
                 changed.notify_all();
               },
@@ -36,23 +36,23 @@ TEST(TaskRuntime, BlockingJobsRunSideBySide) {
         });
       }
       std::unique_lock lock(mutex);
-      changed.wait_for(lock, 20s, [&] { return finished == jobs * (round + 1); });
+      changed.wait_for(lock, 20s, [&] { return finished == JOBS * (round + 1); });
     }
   }
-  EXPECT_EQ(finished, 2 * jobs);
+  EXPECT_EQ(finished, 2 * JOBS);
   EXPECT_EQ(timed_out, 0);
 }
 
 // Beyond the limit, jobs wait in line until a running one ends; none is refused or lost.
 TEST(TaskRuntime, BlockingJobsBeyondTheLimitWaitForAThread) {
-  constexpr int limit = 2, jobs = 5;
+  constexpr int LIMIT = 2, JOBS = 5;
   std::mutex mutex;
   std::condition_variable changed;
   int running = 0, most = 0, finished = 0;
   bool release = false;
   {
-    TaskRuntime runtime(1, limit);
-    for (int i = 0; i < jobs; ++i)
+    TaskRuntime runtime(1, LIMIT);
+    for (int i = 0; i < JOBS; ++i)
       runtime.spawn_blocking(
           [&] {
             std::unique_lock lock(mutex);
@@ -65,16 +65,16 @@ TEST(TaskRuntime, BlockingJobsBeyondTheLimitWaitForAThread) {
           },
           [](std::string) { ADD_FAILURE() << "cancelled"; });
     std::unique_lock lock(mutex);
-    changed.wait_for(lock, 10s, [&] { return running == limit; });
+    changed.wait_for(lock, 10s, [&] { return running == LIMIT; });
     // Give a wrongly started third thread the time to show up.
-    changed.wait_for(lock, 200ms, [&] { return running > limit; });
-    EXPECT_EQ(running, limit);
+    changed.wait_for(lock, 200ms, [&] { return running > LIMIT; });
+    EXPECT_EQ(running, LIMIT);
     release = true;
     changed.notify_all();
-    changed.wait_for(lock, 20s, [&] { return finished == jobs; });
+    changed.wait_for(lock, 20s, [&] { return finished == JOBS; });
   }
-  EXPECT_EQ(finished, jobs);
-  EXPECT_EQ(most, limit);
+  EXPECT_EQ(finished, JOBS);
+  EXPECT_EQ(most, LIMIT);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kPage = R"HTML(<!doctype html>
+constexpr const char* PAGE = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>probe</title>
 <style>body{background:#2a6;color:#fff;font:20px sans-serif}</style></head>
 <body><h1>Bridge probe</h1><iframe id="f" srcdoc="<p>frame</p>"></iframe><iframe src="frame.html"></iframe>
@@ -62,7 +62,7 @@ constexpr const char* kPage = R"HTML(<!doctype html>
 
 // A click on the one big button saves a blob through a link with a download attribute, the way the
 // application's backup does.
-constexpr const char* kDownloadPage = R"HTML(<!doctype html>
+constexpr const char* DOWNLOAD_PAGE = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>download</title>
 <style>html,body{margin:0;height:100%}button{width:100%;height:100%;font-size:40px}</style></head>
 <body><button id="b">save</button>
@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
   builder.setup([slow, download](wv::App& app) {
     wv::WebviewWindowBuilder window(app, "main", slow ? "slow.html" : download ? "download.html" : "index.html");
     window.title(app.context().name).inner_size(800, 600).background_color({0x1C, 0x1C, 0x1E, 0xFF});
-    window.initialization_script("window.__initRan = (window.__initRan || 0) + 1;"
-                                 "window.__initSawBridge = !!window.__QUARN__;");
+    window.initialization_script(
+        "window.__initRan = (window.__initRan || 0) + 1;"
+        "window.__initSawBridge = !!window.__QUARN__;");
     window.on_navigation([](const wv::Url& url) {
       navigations.push_back(url.serialized);
       if (url.host == "blocked.example") {
@@ -137,13 +138,13 @@ int main(int argc, char** argv) {
   context.version = "0.0.1";
   context.identifier = "wv.bridge.probe";
   context.assets = [](std::string_view path) {
-    if (path == "/download.html") return wv::AssetResponse{"text/html", kDownloadPage};
+    if (path == "/download.html") return wv::AssetResponse{"text/html", DOWNLOAD_PAGE};
     if (path == "/frame.html") return wv::AssetResponse{"text/html", "<!doctype html><p>a frame</p>"};
     if (path == "/slow.html") {
       std::this_thread::sleep_for(std::chrono::seconds(30));
       return wv::AssetResponse{"text/html", "<!doctype html><body style='background:#fff'>late</body>"};
     }
-    return wv::AssetResponse{"text/html", kPage};
+    return wv::AssetResponse{"text/html", PAGE};
   };
   context.access_check = [](const wv::Invoke& call) -> std::optional<std::string> {
     if (call.command == "forbidden") return "Command " + call.command + " not allowed by ACL";

@@ -15,6 +15,8 @@ struct PluginCommands {
 };
 
 const std::vector<PluginCommands>& plugin_commands() {
+  // Laid out by hand: the formatter would give the longer lists one command a line.
+  // clang-format off
   static const std::vector<PluginCommands> table = {
       {"core:app",
        {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
@@ -66,6 +68,7 @@ const std::vector<PluginCommands>& plugin_commands() {
         "toggle_maximize", "unmaximize", "unminimize"}},
       {"opener", {"open_url", "reveal_item_in_dir"}, {"open_path"}},
   };
+  // clang-format on
   return table;
 }
 
@@ -101,9 +104,9 @@ Manifest make_plugin_manifest(const PluginCommands& plugin) {
 }
 
 std::string plugin_name_of(std::string_view manifest_key) {
-  constexpr std::string_view core_prefix = "core:";
-  if (manifest_key.substr(0, core_prefix.size()) == core_prefix)
-    return std::string(manifest_key.substr(core_prefix.size()));
+  constexpr std::string_view CORE_PREFIX = "core:";
+  if (manifest_key.substr(0, CORE_PREFIX.size()) == CORE_PREFIX)
+    return std::string(manifest_key.substr(CORE_PREFIX.size()));
   return std::string(manifest_key);
 }
 
@@ -161,10 +164,8 @@ class Resolver {
                                       permission.scope_deny.value_or(std::vector<nlohmann::json>{})};
       grant.scope_id = id;
     }
-    for (const auto& command : permission.allow)
-      out_.granted["plugin:" + plugin + "|" + command].push_back(grant);
-    for (const auto& command : permission.deny)
-      out_.refused["plugin:" + plugin + "|" + command].push_back(grant);
+    for (const auto& command : permission.allow) out_.granted["plugin:" + plugin + "|" + command].push_back(grant);
+    for (const auto& command : permission.deny) out_.refused["plugin:" + plugin + "|" + command].push_back(grant);
   }
 
   const std::map<std::string, Manifest>& manifests_;
@@ -187,8 +188,7 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view labe
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool scope_entry_matches(const nlohmann::json& entry, std::string_view url,
-                         std::optional<std::string_view> program) {
+bool scope_entry_matches(const nlohmann::json& entry, std::string_view url, std::optional<std::string_view> program) {
   if (!entry.is_object()) return false;
   const auto pattern = entry.find("url");
   if (pattern == entry.end() || !pattern->is_string()) return false;
@@ -205,9 +205,9 @@ AccessTable build_access_table() {
 
   Manifest core;
   core.default_set.identifier = "default";
-  core.default_set.permissions = {"core:path:default",   "core:event:default", "core:window:default",
-                                  "core:webview:default", "core:app:default",  "core:image:default",
-                                  "core:resources:default", "core:menu:default", "core:tray:default"};
+  core.default_set.permissions = {"core:path:default",      "core:event:default", "core:window:default",
+                                  "core:webview:default",   "core:app:default",   "core:image:default",
+                                  "core:resources:default", "core:menu:default",  "core:tray:default"};
   table.manifests["core"] = std::move(core);
 
   for (const auto& plugin : plugin_commands()) {
@@ -236,8 +236,7 @@ bool glob_match(std::string_view pattern, std::string_view text) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_text = t;
-    } else if (p < pattern.size() &&
-               (pattern[p] == text[t] || (is_separator(pattern[p]) && is_separator(text[t])))) {
+    } else if (p < pattern.size() && (pattern[p] == text[t] || (is_separator(pattern[p]) && is_separator(text[t])))) {
       ++p;
       ++t;
     } else if (star != std::string_view::npos) {
@@ -253,10 +252,10 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 
 InvokeDecision decide_invoke(const ResolvedTable& table, const InvokeContext& call) {
   InvokeDecision decision;
-  constexpr std::string_view plugin_prefix = "plugin:";
-  const bool is_plugin = call.command.substr(0, plugin_prefix.size()) == plugin_prefix;
+  constexpr std::string_view PLUGIN_PREFIX = "plugin:";
+  const bool is_plugin = call.command.substr(0, PLUGIN_PREFIX.size()) == PLUGIN_PREFIX;
   if (is_plugin) {
-    std::string_view rest = call.command.substr(plugin_prefix.size());
+    std::string_view rest = call.command.substr(PLUGIN_PREFIX.size());
     const auto bar = rest.find('|');
     decision.plugin = std::string(rest.substr(0, bar));
     if (bar != std::string_view::npos) {

@@ -112,7 +112,6 @@ InvokeDecision decide_invoke(const ResolvedTable& table, const InvokeContext& ca
 // The URL scope test of the opener's "open_url": the plugin scope of "opener" plus the command
 // scopes the call's grants name. Returns the refusal text, or nothing when the URL may be opened.
 std::optional<std::string> check_open_url(const ResolvedTable& table, const std::vector<Grant>& grants,
-                                          std::string_view url,
-                                          std::optional<std::string_view> program = std::nullopt);
+                                          std::string_view url, std::optional<std::string_view> program = std::nullopt);
 
 }  // namespace quarn

@@ -8,7 +8,7 @@
 namespace quarn::asset_index {
 
 // Keys per displacement pair; smaller means more pairs and an easier search at build time.
-inline constexpr std::uint32_t kKeysPerPair = 5;
+inline constexpr std::uint32_t KEYS_PER_PAIR = 5;
 
 struct KeyHashes {
   std::uint32_t g;   // picks the displacement pair
@@ -33,14 +33,11 @@ inline constexpr KeyHashes hash_key(std::string_view key, std::uint64_t seed) {
   }
   const std::uint64_t a = mix64(h ^ seed);
   const std::uint64_t b = mix64(a + 0x9e3779b97f4a7c15ULL);
-  return {static_cast<std::uint32_t>(a >> 32), static_cast<std::uint32_t>(a),
-          static_cast<std::uint32_t>(b)};
+  return {static_cast<std::uint32_t>(a >> 32), static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
 }
 
-inline constexpr std::uint32_t slot_of(const KeyHashes& h, std::uint32_t d1, std::uint32_t d2,
-                                       std::uint32_t count) {
-  const std::uint64_t v = static_cast<std::uint64_t>(d2) +
-                          static_cast<std::uint64_t>(h.f1) * d1 + h.f2;
+inline constexpr std::uint32_t slot_of(const KeyHashes& h, std::uint32_t d1, std::uint32_t d2, std::uint32_t count) {
+  const std::uint64_t v = static_cast<std::uint64_t>(d2) + static_cast<std::uint64_t>(h.f1) * d1 + h.f2;
   return static_cast<std::uint32_t>(v % count);
 }
 

@@ -26,14 +26,13 @@ struct Record {
 };
 
 Record record_at(std::span<const std::uint8_t> records, std::size_t index) {
-  const std::uint8_t* p = records.data() + index * EmbeddedAssets::kRecordSize;
+  const std::uint8_t* p = records.data() + index * EmbeddedAssets::RECORD_SIZE;
   return {read_le64(p), read_le64(p + 8), read_le64(p + 16), read_le64(p + 24)};
 }
 
 // A record whose ranges leave the data would be a generator fault; treat it as empty rather than
 // read past the table.
-std::span<const std::uint8_t> slice(std::span<const std::uint8_t> data, std::uint64_t offset,
-                                    std::uint64_t length) {
+std::span<const std::uint8_t> slice(std::span<const std::uint8_t> data, std::uint64_t offset, std::uint64_t length) {
   if (offset > data.size() || length > data.size() - offset) return {};
   return data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
 }
@@ -92,8 +91,7 @@ std::optional<std::size_t> EmbeddedAssets::find(std::string_view key) const {
   const auto h = asset_index::hash_key(key, seed_);
   const std::size_t pairs = displacements_.size() / 2;
   const std::size_t pair = h.g % pairs;
-  const std::uint32_t slot = asset_index::slot_of(h, displacements_[2 * pair],
-                                                  displacements_[2 * pair + 1],
+  const std::uint32_t slot = asset_index::slot_of(h, displacements_[2 * pair], displacements_[2 * pair + 1],
                                                   static_cast<std::uint32_t>(count));
   const Record r = record_at(records_, slot);
   const auto stored = slice(data_, r.key_offset, r.key_length);
@@ -135,8 +133,7 @@ std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> strea
   for (;;) {
     std::size_t out_left = out.size() - produced;
     auto* next_out = reinterpret_cast<std::uint8_t*>(out.data()) + produced;
-    const auto result =
-        BrotliDecoderDecompressStream(state.get(), &in_left, &in, &out_left, &next_out, nullptr);
+    const auto result = BrotliDecoderDecompressStream(state.get(), &in_left, &in, &out_left, &next_out, nullptr);
     produced = out.size() - out_left;
     if (result == BROTLI_DECODER_RESULT_SUCCESS) {
       if (in_left != 0) return std::nullopt;  // trailing bytes after the stream
@@ -175,12 +172,11 @@ std::optional<Found> find_entry(const EmbeddedAssets& assets, std::string_view r
   return lookup("/index.html");
 }
 
-constexpr AssetResponse kNotFound{"text/plain", {}, 404};
+constexpr AssetResponse NOT_FOUND{"text/plain", {}, 404};
 
 }  // namespace
 
-std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets,
-                                             std::string_view request_path) {
+std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets, std::string_view request_path) {
   auto found = find_entry(assets, request_path);
   if (!found) return std::nullopt;
   return std::move(found->key);
@@ -205,22 +201,21 @@ std::string_view content_type_for(std::string_view key) {
   return "application/octet-stream";
 }
 
-enum class SlotState { kPending, kDecoded, kDamaged };
+enum class SlotState { Pending, Decoded, Damaged };
 
 struct AssetCache::Slot {
   std::once_flag once;
   std::string bytes;
   // Set once, after `bytes`, by the request that decompressed them; read without a lock by
   // serve_decoded.
-  std::atomic<SlotState> state{SlotState::kPending};
+  std::atomic<SlotState> state{SlotState::Pending};
 };
 
 AssetCache::AssetCache(EmbeddedAssets assets) : assets_(assets), slot_of_(assets.size()) {
   std::map<std::pair<const std::uint8_t*, std::size_t>, std::size_t> slot_of_stream;
   for (std::size_t i = 0; i < assets_.size(); ++i) {
     const auto stream = assets_.stream_at(i);
-    slot_of_[i] =
-        slot_of_stream.try_emplace({stream.data(), stream.size()}, slot_of_stream.size()).first->second;
+    slot_of_[i] = slot_of_stream.try_emplace({stream.data(), stream.size()}, slot_of_stream.size()).first->second;
   }
   slots_ = std::make_unique<Slot[]>(slot_of_stream.size());
 }
@@ -229,28 +224,28 @@ AssetCache::~AssetCache() = default;
 
 AssetResponse AssetCache::serve(std::string_view request_path) {
   const auto found = find_entry(assets_, request_path);
-  if (!found) return kNotFound;
+  if (!found) return NOT_FOUND;
   Slot& slot = slots_[slot_of_[found->index]];
   std::call_once(slot.once, [&] {
     // Kept as decompressed, spare capacity and all: trimming it would copy the content while the
     // first request waits.
     auto bytes = brotli_decompress(assets_.stream_at(found->index));
     if (bytes) slot.bytes = std::move(*bytes);
-    slot.state.store(bytes ? SlotState::kDecoded : SlotState::kDamaged, std::memory_order_release);
+    slot.state.store(bytes ? SlotState::Decoded : SlotState::Damaged, std::memory_order_release);
   });
   return answer(found->key, slot);
 }
 
 std::optional<AssetResponse> AssetCache::serve_decoded(std::string_view request_path) const {
   const auto found = find_entry(assets_, request_path);
-  if (!found) return kNotFound;
+  if (!found) return NOT_FOUND;
   const Slot& slot = slots_[slot_of_[found->index]];
-  if (slot.state.load(std::memory_order_acquire) == SlotState::kPending) return std::nullopt;
+  if (slot.state.load(std::memory_order_acquire) == SlotState::Pending) return std::nullopt;
   return answer(found->key, slot);
 }
 
 AssetResponse AssetCache::answer(std::string_view key, const Slot& slot) {
-  if (slot.state.load(std::memory_order_acquire) != SlotState::kDecoded) return kNotFound;
+  if (slot.state.load(std::memory_order_acquire) != SlotState::Decoded) return NOT_FOUND;
   return {content_type_for(key), slot.bytes, 200};
 }
 

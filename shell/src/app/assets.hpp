@@ -41,18 +41,16 @@ class EmbeddedAssets {
   // The compressed stream stored under exactly this key, or nothing.
   std::optional<std::span<const std::uint8_t>> get(std::string_view key) const;
 
-  std::size_t size() const noexcept { return records_.size() / kRecordSize; }
+  std::size_t size() const noexcept { return records_.size() / RECORD_SIZE; }
   // Entries in index order, for tools and checks that walk the whole table.
   std::string_view key_at(std::size_t index) const;
   std::span<const std::uint8_t> stream_at(std::size_t index) const;
 
   // "'sha256-<base64>'" for every script file, sorted ascending.
   std::span<const std::string_view> script_hashes() const noexcept { return script_hashes_; }
-  std::span<const PageScriptHashes> page_script_hashes() const noexcept {
-    return page_script_hashes_;
-  }
+  std::span<const PageScriptHashes> page_script_hashes() const noexcept { return page_script_hashes_; }
 
-  static constexpr std::size_t kRecordSize = 32;
+  static constexpr std::size_t RECORD_SIZE = 32;
 
  private:
   std::span<const std::uint8_t> data_;
@@ -77,8 +75,7 @@ struct AssetResponse {
 
 // The key that a request path leads to, after percent-decoding and the fallbacks
 // (key, key + ".html", key + "/index.html", "/index.html"); nothing if even the last is missing.
-std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets,
-                                             std::string_view request_path);
+std::optional<std::string> resolve_asset_key(const EmbeddedAssets& assets, std::string_view request_path);
 
 // Answers the web view's requests for paths under the application origin. Each stored stream is
 // decompressed on its first request and kept as long as the cache: the bundle never changes, so

@@ -122,16 +122,15 @@ void fz_fetch(CommandCall call, TaskExecutor& executor, const PortalSettings& se
   FetchArgs& fetch = std::get<FetchArgs>(args);
 
   // Raw bytes, before any parsing: scheme and host must be the portal's exactly.
-  if (fetch.url.size() < settings.prefix.size() ||
-      fetch.url.compare(0, settings.prefix.size(), settings.prefix) != 0)
+  if (fetch.url.size() < settings.prefix.size() || fetch.url.compare(0, settings.prefix.size(), settings.prefix) != 0)
     return call.reply.reject("nicht erlaubt");
 
   // The reply is shared between the job and its cancellation path; only one of them answers.
   auto reply = std::make_shared<CommandReply>(std::move(call.reply));
   executor.spawn_blocking(
       [reply, fetch = std::move(fetch), options = settings.options]() mutable {
-        PortalOutcome outcome = portal_request(std::move(fetch.method), std::move(fetch.url),
-                                               std::move(fetch.body), std::move(fetch.headers), options);
+        PortalOutcome outcome = portal_request(std::move(fetch.method), std::move(fetch.url), std::move(fetch.body),
+                                               std::move(fetch.headers), options);
         if (auto* result = std::get_if<PortalResult>(&outcome)) {
           std::string answer = portal_response_json(*result);
           outcome = std::string();  // the base64 text is not kept beside its copy in the answer

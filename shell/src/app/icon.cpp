@@ -10,7 +10,7 @@ namespace quarn {
 namespace {
 
 // Nothing larger is a plausible icon; refusing it keeps a damaged file from asking for gigabytes.
-constexpr std::uint32_t kMaxIconSide = 1024;
+constexpr std::uint32_t MAX_ICON_SIDE = 1024;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -66,8 +66,8 @@ const DirectoryEntry& best_entry(const std::vector<DirectoryEntry>& entries, std
 }
 
 bool is_png(std::span<const std::uint8_t> image) {
-  static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  return image.size() >= 8 && std::memcmp(image.data(), signature, 8) == 0;
+  static const std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return image.size() >= 8 && std::memcmp(image.data(), SIGNATURE, 8) == 0;
 }
 
 std::optional<Bitmaps> decode_png(std::span<const std::uint8_t> image) {
@@ -75,8 +75,7 @@ std::optional<Bitmaps> decode_png(std::span<const std::uint8_t> image) {
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, image.data(), image.size())) return std::nullopt;
-  if (png.width == 0 || png.height == 0 || png.width > kMaxIconSide ||
-      png.height > kMaxIconSide) {
+  if (png.width == 0 || png.height == 0 || png.width > MAX_ICON_SIDE || png.height > MAX_ICON_SIDE) {
     png_image_free(&png);
     return std::nullopt;
   }
@@ -116,7 +115,7 @@ std::optional<Bitmaps> decode_dib(std::span<const std::uint8_t> image) {
   if (width_signed <= 0 || height_signed <= 0 || height_signed % 2 != 0) return std::nullopt;
   const auto width = static_cast<std::uint32_t>(width_signed);
   const auto height = static_cast<std::uint32_t>(height_signed / 2);
-  if (width > kMaxIconSide || height > kMaxIconSide) return std::nullopt;
+  if (width > MAX_ICON_SIDE || height > MAX_ICON_SIDE) return std::nullopt;
   if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24 && bit_count != 32) {
     return std::nullopt;
   }
@@ -176,17 +175,16 @@ std::optional<Bitmaps> decode_dib(std::span<const std::uint8_t> image) {
 }
 
 // Averages the source pixels that each target pixel covers (for enlargement, the nearest one).
-std::vector<std::uint8_t> scale_box(const std::vector<std::uint8_t>& src, std::uint32_t sw,
-                                    std::uint32_t sh, std::uint32_t dw, std::uint32_t dh) {
+std::vector<std::uint8_t> scale_box(const std::vector<std::uint8_t>& src, std::uint32_t sw, std::uint32_t sh,
+                                    std::uint32_t dw, std::uint32_t dh) {
   std::vector<std::uint8_t> dst(static_cast<std::size_t>(dw) * dh * 4);
   for (std::uint32_t y = 0; y < dh; ++y) {
     const std::uint32_t y0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(y) * sh / dh);
-    const std::uint32_t y1 = std::max(
-        y0 + 1, static_cast<std::uint32_t>(static_cast<std::uint64_t>(y + 1) * sh / dh));
+    const std::uint32_t y1 = std::max(y0 + 1, static_cast<std::uint32_t>(static_cast<std::uint64_t>(y + 1) * sh / dh));
     for (std::uint32_t x = 0; x < dw; ++x) {
       const std::uint32_t x0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(x) * sw / dw);
-      const std::uint32_t x1 = std::max(
-          x0 + 1, static_cast<std::uint32_t>(static_cast<std::uint64_t>(x + 1) * sw / dw));
+      const std::uint32_t x1 =
+          std::max(x0 + 1, static_cast<std::uint32_t>(static_cast<std::uint64_t>(x + 1) * sw / dw));
       std::uint64_t sum[4] = {0, 0, 0, 0};
       for (std::uint32_t sy = y0; sy < y1; ++sy) {
         for (std::uint32_t sx = x0; sx < x1; ++sx) {
@@ -203,16 +201,15 @@ std::vector<std::uint8_t> scale_box(const std::vector<std::uint8_t>& src, std::u
 }
 
 // A mask stays two-valued: each target pixel takes the source pixel under its centre.
-std::vector<std::uint8_t> scale_nearest(const std::vector<std::uint8_t>& src, std::uint32_t sw,
-                                        std::uint32_t sh, std::uint32_t dw, std::uint32_t dh) {
+std::vector<std::uint8_t> scale_nearest(const std::vector<std::uint8_t>& src, std::uint32_t sw, std::uint32_t sh,
+                                        std::uint32_t dw, std::uint32_t dh) {
   std::vector<std::uint8_t> dst(static_cast<std::size_t>(dw) * dh * 4);
   for (std::uint32_t y = 0; y < dh; ++y) {
     const auto sy = static_cast<std::uint32_t>((2 * static_cast<std::uint64_t>(y) + 1) * sh / (2 * dh));
     for (std::uint32_t x = 0; x < dw; ++x) {
-      const auto sx =
-          static_cast<std::uint32_t>((2 * static_cast<std::uint64_t>(x) + 1) * sw / (2 * dw));
-      std::memcpy(&dst[(static_cast<std::size_t>(y) * dw + x) * 4],
-                  &src[(static_cast<std::size_t>(sy) * sw + sx) * 4], 4);
+      const auto sx = static_cast<std::uint32_t>((2 * static_cast<std::uint64_t>(x) + 1) * sw / (2 * dw));
+      std::memcpy(&dst[(static_cast<std::size_t>(y) * dw + x) * 4], &src[(static_cast<std::size_t>(sy) * sw + sx) * 4],
+                  4);
     }
   }
   return dst;
@@ -243,7 +240,7 @@ IconConversion icon_from_bitmaps(std::uint32_t width, std::uint32_t height,
 
 std::optional<RgbaIcon> load_window_icon_from(std::span<const std::uint8_t> ico_file, int size) {
   const std::uint32_t side = size <= 0 ? 32u : static_cast<std::uint32_t>(size);
-  if (side > kMaxIconSide) return std::nullopt;
+  if (side > MAX_ICON_SIDE) return std::nullopt;
   const auto entries = read_directory(ico_file);
   if (!entries) return std::nullopt;
   const auto& entry = best_entry(*entries, side);
@@ -262,8 +259,6 @@ std::optional<RgbaIcon> load_window_icon_from(std::span<const std::uint8_t> ico_
   return std::move(result.icon);
 }
 
-std::optional<RgbaIcon> load_default_window_icon(int size) {
-  return load_window_icon_from(embedded_icon_file(), size);
-}
+std::optional<RgbaIcon> load_default_window_icon(int size) { return load_window_icon_from(embedded_icon_file(), size); }
 
 }  // namespace quarn

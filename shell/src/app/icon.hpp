@@ -16,11 +16,11 @@ struct RgbaIcon {
 };
 
 // The icon size that stands in for the system's icon metric here.
-inline constexpr int kDefaultWindowIconSize = 32;
+inline constexpr int DEFAULT_WINDOW_ICON_SIZE = 32;
 
 // The application icon at size x size pixels (size 0 or less means 32), or nothing when the icon
 // cannot be read. Failures are not reported: a window then simply has no icon of ours.
-std::optional<RgbaIcon> load_default_window_icon(int size = kDefaultWindowIconSize);
+std::optional<RgbaIcon> load_default_window_icon(int size = DEFAULT_WINDOW_ICON_SIZE);
 
 // The same from the bytes of an .ico file.
 std::optional<RgbaIcon> load_window_icon_from(std::span<const std::uint8_t> ico_file, int size);

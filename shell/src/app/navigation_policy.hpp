@@ -9,7 +9,7 @@
 namespace quarn {
 
 // The scheme under which the runtime serves the application ("quarn://localhost").
-inline constexpr std::string_view kAppScheme = "quarn";
+inline constexpr std::string_view APP_SCHEME = "quarn";
 
 // A navigation target as the runtime parses it.
 struct NavTarget {

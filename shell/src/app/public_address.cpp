@@ -17,9 +17,8 @@ struct Block {
 // IPv4 blocks that are not public: this network, private, shared (carrier NAT), loopback,
 // link-local, private, protocol assignments, private, benchmarking, multicast, reserved and broadcast.
 constexpr Block NOT_PUBLIC_V4[] = {
-    {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},  {0xA9FE0000, 16},
-    {0xAC100000, 12}, {0xC0000000, 24}, {0xC0A80000, 16}, {0xC6120000, 15}, {0xE0000000, 4},
-    {0xF0000000, 4},
+    {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8}, {0xA9FE0000, 16}, {0xAC100000, 12},
+    {0xC0000000, 24}, {0xC0A80000, 16}, {0xC6120000, 15}, {0xE0000000, 4}, {0xF0000000, 4},
 };
 
 bool is_public_v4(std::uint32_t address) {

@@ -43,8 +43,7 @@ RootStore::RootStore(std::string_view pem) : store_(X509_STORE_new()) {
 RootStore::~RootStore() { X509_STORE_free(store_); }
 
 const std::shared_ptr<const RootStore>& compiled_root_store() {
-  static const std::shared_ptr<const RootStore> store =
-      std::make_shared<const RootStore>(compiled_root_certificates());
+  static const std::shared_ptr<const RootStore> store = std::make_shared<const RootStore>(compiled_root_certificates());
   return store;
 }
 

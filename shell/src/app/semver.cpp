@@ -8,9 +8,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_ident_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool is_ident_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 std::optional<std::uint64_t> parse_number(std::string_view text) {
   if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
@@ -30,8 +28,7 @@ bool valid_identifiers(std::string_view text, bool pre_release) {
   std::size_t pos = 0;
   while (true) {
     const std::size_t dot = text.find('.', pos);
-    const std::string_view part =
-        text.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
+    const std::string_view part = text.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
     if (part.empty()) return false;
     bool numeric = true;
     for (char c : part) {
@@ -75,8 +72,7 @@ std::optional<SemVer> parse_semver(std::string_view text) {
 }
 
 std::string to_string(const SemVer& v) {
-  std::string text = std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-                     std::to_string(v.patch);
+  std::string text = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
   if (!v.pre.empty()) text += "-" + v.pre;
   if (!v.build.empty()) text += "+" + v.build;
   return text;

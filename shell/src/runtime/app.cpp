@@ -26,11 +26,11 @@ std::string draw_key() {
     if (n <= 0) return {};
     got += static_cast<std::size_t>(n);
   }
-  static constexpr char hex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   std::string key;
   for (unsigned char b : bytes) {
-    key += hex[b >> 4];
-    key += hex[b & 15];
+    key += HEX[b >> 4];
+    key += HEX[b & 15];
   }
   return key;
 }
@@ -44,7 +44,8 @@ void set_default_icon(const Icon& icon) {
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
   for (int y = 0; y < icon.height; ++y)
-    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride, icon.rgba.data() + static_cast<std::size_t>(y) * icon.width * 4,
+    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride,
+                icon.rgba.data() + static_cast<std::size_t>(y) * icon.width * 4,
                 static_cast<std::size_t>(icon.width) * 4);
   gtk_window_set_default_icon(pixbuf);
   g_object_unref(pixbuf);

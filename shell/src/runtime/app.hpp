@@ -47,21 +47,21 @@ struct Icon {
 
 // Everything the application hands the runtime at build time.
 struct Context {
-  std::string name;        // product name
-  std::string version;     // version text
+  std::string name;     // product name
+  std::string version;  // version text
   // A reverse-DNS application id. It names the data folder, $XDG_DATA_HOME (else ~/.local/share) +
   // "/" + identifier, the application on the session bus, and the windows' class for the desktop.
   std::string identifier;
-  AssetHandler assets;     // serves the application origin quarn://localhost
+  AssetHandler assets;             // serves the application origin quarn://localhost
   ReadyAssetHandler ready_assets;  // optional
   std::optional<Icon> default_window_icon;
   AccessCheck access_check;  // empty: every authenticated call is admitted
 };
 
 // The scheme and host under which the asset handler is served; documents from here are "local".
-inline constexpr std::string_view kAppScheme = "quarn";
-inline constexpr std::string_view kAppHost = "localhost";
-inline constexpr std::string_view kAppOrigin = "quarn://localhost";
+inline constexpr std::string_view APP_SCHEME = "quarn";
+inline constexpr std::string_view APP_HOST = "localhost";
+inline constexpr std::string_view APP_ORIGIN = "quarn://localhost";
 
 struct AppState;
 

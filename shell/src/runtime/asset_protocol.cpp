@@ -20,8 +20,8 @@ void finish(WebKitURISchemeRequest* request, AssetResponse response) {
     bytes = g_bytes_new_static(response.lasting.data(), response.lasting.size());
   } else {
     auto* body = new std::string(std::move(response.body));
-    bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                       [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   }
   const gsize size = g_bytes_get_size(bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -39,9 +39,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   char* host = nullptr;
   char* path = nullptr;
-  const bool parsed = g_uri_split(uri, G_URI_FLAGS_ENCODED, nullptr, nullptr, &host, nullptr, &path, nullptr,
-                                  nullptr, nullptr);
-  const bool ours = parsed && host && g_ascii_strcasecmp(host, std::string(kAppHost).c_str()) == 0;
+  const bool parsed =
+      g_uri_split(uri, G_URI_FLAGS_ENCODED, nullptr, nullptr, &host, nullptr, &path, nullptr, nullptr, nullptr);
+  const bool ours = parsed && host && g_ascii_strcasecmp(host, std::string(APP_HOST).c_str()) == 0;
   std::string request_path = path && *path ? path : "/";
   g_free(host);
   g_free(path);
@@ -69,7 +69,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_asset_scheme(const std::shared_ptr<AppState>& state) {
-  const std::string scheme(kAppScheme);
+  const std::string scheme(APP_SCHEME);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(state->web_context);
   // Secure, so that the page gets a secure context and its own persistent local storage. Not local:
   // WebKit gives documents of local schemes file-like origins that never count as the same origin,

@@ -16,7 +16,7 @@ namespace {
 // proxies may run then, with nothing of ours in reach), and the envelope is written around them as
 // text by concatenating primitives, which calls no page code. Strict mode keeps the callers' frames
 // out of reach of `caller` and `arguments`.
-constexpr const char* kBridgeTemplate = R"JS((function () {
+constexpr const char* BRIDGE_TEMPLATE = R"JS((function () {
   "use strict";
   if (window.__QUARN__) return;
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -141,8 +141,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }  // namespace
 
 std::string bridge_script(const std::string& key) {
-  std::string script = kBridgeTemplate;
-  replace_all(script, "@HANDLER@", kBridgeHandler);
+  std::string script = BRIDGE_TEMPLATE;
+  replace_all(script, "@HANDLER@", BRIDGE_HANDLER);
   replace_all(script, "@KEY@", key);
   return script;
 }
@@ -150,17 +150,19 @@ std::string bridge_script(const std::string& key) {
 bool is_local_document(const std::string& document_url, const char* view_uri) {
   auto on_app_origin = [](std::string_view text) {
     const auto url = parse_url(text);
-    return url && url->scheme == kAppScheme && url->host == kAppHost;
+    return url && url->scheme == APP_SCHEME && url->host == APP_HOST;
   };
   return on_app_origin(document_url) && view_uri && on_app_origin(view_uri);
 }
 
-void attach_bridge(AppState& state, WebKitUserContentManager* manager, WebKitWebView* web_view, const std::string& label) {
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler, nullptr);
+void attach_bridge(AppState& state, WebKitUserContentManager* manager, WebKitWebView* web_view,
+                   const std::string& label) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, BRIDGE_HANDLER, nullptr);
   auto* target = new BridgeTarget{&state, web_view, label};
-  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), target,
-                        [](gpointer p, GClosure*) { delete static_cast<BridgeTarget*>(p); }, GConnectFlags{});
+  const std::string signal = std::string("script-message-with-reply-received::") + BRIDGE_HANDLER;
+  g_signal_connect_data(
+      manager, signal.c_str(), G_CALLBACK(on_message), target,
+      [](gpointer p, GClosure*) { delete static_cast<BridgeTarget*>(p); }, GConnectFlags{});
 }
 
 }  // namespace wv

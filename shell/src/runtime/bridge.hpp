@@ -11,14 +11,15 @@ namespace wv {
 
 struct AppState;
 
-inline constexpr const char* kBridgeHandler = "quarnInvoke";
+inline constexpr const char* BRIDGE_HANDLER = "quarnInvoke";
 
 // The page side of the bridge, with the key built into a closure.
 std::string bridge_script(const std::string& key);
 
 // Registers the message handler on `manager` and routes authenticated calls of `web_view`
 // (window `label`). Both objects must belong to the one window.
-void attach_bridge(AppState& state, WebKitUserContentManager* manager, WebKitWebView* web_view, const std::string& label);
+void attach_bridge(AppState& state, WebKitUserContentManager* manager, WebKitWebView* web_view,
+                   const std::string& label);
 
 // The origin of a calling document: local when both the document's own address and the web view's
 // current address are on the application origin.

@@ -35,9 +35,8 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
     if (gtk_widget_is_toplevel(top)) parent = GTK_WINDOW(top);
   }
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("Datei speichern", parent, GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                  "_Abbrechen", GTK_RESPONSE_CANCEL, "_Speichern",
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new("Datei speichern", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Abbrechen",
+                                                  GTK_RESPONSE_CANCEL, "_Speichern", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_current_folder(chooser, download_folder());

@@ -24,8 +24,8 @@ class Reply {
  public:
   struct Outcome {
     bool ok = false;
-    nlohmann::json value;  // when ok
-    std::string error;     // when not ok
+    nlohmann::json value;                  // when ok
+    std::string error;                     // when not ok
     std::optional<std::string> json_text;  // when ok and answered with a finished JSON text
   };
   using Sink = std::function<void(Outcome)>;  // called once, on the main thread

@@ -27,7 +27,7 @@ class WorkerPool {
   void submit(std::function<void()> job) {
     std::unique_lock lock(mutex_);
     jobs_.push_back(std::move(job));
-    if (jobs_.size() > static_cast<std::size_t>(idle_) && threads_ < kMaxThreads) {
+    if (jobs_.size() > static_cast<std::size_t>(idle_) && threads_ < MAX_THREADS) {
       ++threads_;
       std::thread([this] { work(); }).detach();
     } else {
@@ -36,7 +36,7 @@ class WorkerPool {
   }
 
  private:
-  static constexpr int kMaxThreads = 64;
+  static constexpr int MAX_THREADS = 64;
 
   void work() {
     std::unique_lock lock(mutex_);

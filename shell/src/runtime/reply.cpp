@@ -23,9 +23,7 @@ void Reply::settle(Outcome outcome) const {
 
 void Reply::resolve(nlohmann::json value) const { settle(Outcome{true, std::move(value), {}, std::nullopt}); }
 
-void Reply::resolve_json_text(std::string json_text) const {
-  settle(Outcome{true, nullptr, {}, std::move(json_text)});
-}
+void Reply::resolve_json_text(std::string json_text) const { settle(Outcome{true, nullptr, {}, std::move(json_text)}); }
 
 void Reply::reject(std::string message) const { settle(Outcome{false, nullptr, std::move(message), std::nullopt}); }
 

@@ -3,9 +3,9 @@
 namespace wv {
 
 bool split_plugin_command(std::string_view full, std::string& plugin, std::string& command) {
-  constexpr std::string_view prefix = "plugin:";
-  if (full.substr(0, prefix.size()) != prefix) return false;
-  const std::string_view rest = full.substr(prefix.size());
+  constexpr std::string_view PLUGIN_PREFIX = "plugin:";
+  if (full.substr(0, PLUGIN_PREFIX.size()) != PLUGIN_PREFIX) return false;
+  const std::string_view rest = full.substr(PLUGIN_PREFIX.size());
   const auto bar = rest.find('|');
   plugin = std::string(rest.substr(0, bar));
   if (bar == std::string_view::npos) {

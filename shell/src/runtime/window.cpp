@@ -19,14 +19,15 @@ void add_top_frame_script(WebKitUserContentManager* manager, const std::string& 
   std::vector<const char*> allow;
   for (const auto& pattern : only_on) allow.push_back(pattern.c_str());
   allow.push_back(nullptr);
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                             only_on.empty() ? nullptr : allow.data(), nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                    only_on.empty() ? nullptr : allow.data(), nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   auto* handler = static_cast<NavigationHandler*>(data);
@@ -43,7 +44,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 // The page's scale stays at 100 %: whatever route changes the zoom level, it is set back at once.
 void on_zoom_changed(GObject* view, GParamSpec*, gpointer) {
-  if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0) webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
+  if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0)
+    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
 }
 
 gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
@@ -53,11 +55,14 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
 gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer) {
   if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
   switch (event->keyval) {
-    case GDK_KEY_plus: case GDK_KEY_minus: case GDK_KEY_equal: case GDK_KEY_0:
-    case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0:
-      return TRUE;  // zoom shortcuts
-    default:
-      return FALSE;
+    case GDK_KEY_plus:
+    case GDK_KEY_minus:
+    case GDK_KEY_equal:
+    case GDK_KEY_0:
+    case GDK_KEY_KP_Add:
+    case GDK_KEY_KP_Subtract:
+    case GDK_KEY_KP_0: return TRUE;  // zoom shortcuts
+    default: return FALSE;
   }
 }
 
@@ -131,13 +136,14 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   // Before anything is drawn or loaded: the theme and the languages hold from the first paint and
   // the first document on.
   if (prefer_dark_)
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *prefer_dark_ ? TRUE : FALSE, nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *prefer_dark_ ? TRUE : FALSE,
+                 nullptr);
   if (!languages_.empty()) use_content_languages(state.web_context, languages_);
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   // Before every other script, and only where the key belongs: a foreign page that the navigation
   // policy lets into the window gets no invoke function and never learns the key.
-  add_top_frame_script(manager, bridge_script(state.key), {std::string(kAppOrigin) + "/*"});
+  add_top_frame_script(manager, bridge_script(state.key), {std::string(APP_ORIGIN) + "/*"});
   for (const auto& [name, plugin] : state.plugins)
     if (!plugin.page_script.empty()) add_top_frame_script(manager, plugin.page_script);
   for (const auto& script : scripts_) add_top_frame_script(manager, script);
@@ -167,8 +173,8 @@ std::optional<std::string> WebviewWindowBuilder::build() {
     // in German), which GTK's style parser does not read.
     const unsigned alpha = (background_->a * 10000u + 127u) / 255u;
     char css[96];
-    std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%u.%04u); }", background_->r, background_->g,
-                  background_->b, alpha / 10000u, alpha % 10000u);
+    std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%u.%04u); }", background_->r,
+                  background_->g, background_->b, alpha / 10000u, alpha % 10000u);
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css, -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
@@ -180,20 +186,22 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   if (maximized_) gtk_window_maximize(GTK_WINDOW(window));
 
   if (navigation_) {
-    g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), new NavigationHandler(std::move(navigation_)),
-                          [](gpointer p, GClosure*) { delete static_cast<NavigationHandler*>(p); }, GConnectFlags{});
+    g_signal_connect_data(
+        view, "decide-policy", G_CALLBACK(on_decide_policy), new NavigationHandler(std::move(navigation_)),
+        [](gpointer p, GClosure*) { delete static_cast<NavigationHandler*>(p); }, GConnectFlags{});
   }
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), nullptr);
 
-  g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new WindowEntry{&state, label_, view},
-                        [](gpointer p, GClosure*) { delete static_cast<WindowEntry*>(p); }, GConnectFlags{});
+  g_signal_connect_data(
+      window, "destroy", G_CALLBACK(on_destroy), new WindowEntry{&state, label_, view},
+      [](gpointer p, GClosure*) { delete static_cast<WindowEntry*>(p); }, GConnectFlags{});
   state.windows.emplace(label_, window);
 
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   gtk_widget_show_all(window);
-  const std::string start = std::string(kAppOrigin) + "/" + start_page_;
+  const std::string start = std::string(APP_ORIGIN) + "/" + start_page_;
   webkit_web_view_load_uri(view, start.c_str());
   return std::nullopt;
 }

@@ -117,8 +117,8 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
       return drop(client);
   } else {
     const std::string js = request["js"];
-    webkit_web_view_call_async_javascript_function(g_view, js.c_str(), static_cast<gssize>(js.size()), nullptr,
-                                                   nullptr, nullptr, nullptr, on_script_done,
+    webkit_web_view_call_async_javascript_function(g_view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr,
+                                                   nullptr, nullptr, on_script_done,
                                                    new Pending{client, request.value("id", json())});
   }
   read_next(client);
@@ -174,12 +174,12 @@ void scheme_request_answered(WebKitURISchemeRequest* request, bool error) {
   const auto started = g_scheme_started.find(request);
   if (started == g_scheme_started.end()) return;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  broadcast(json{{"event", "scheme-request"},
-                 {"uri", uri ? uri : ""},
-                 {"ms", started->second},
-                 {"handler_ms", now - started->second},
-                 {"error", error}}
-                .dump());
+  const json event{{"event", "scheme-request"},
+                   {"uri", uri ? uri : ""},
+                   {"ms", started->second},
+                   {"handler_ms", now - started->second},
+                   {"error", error}};
+  broadcast(event.dump());
   g_scheme_started.erase(started);
 }
 
@@ -195,8 +195,8 @@ extern "C" {
 void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gchar* scheme,
                                             WebKitURISchemeRequestCallback callback, gpointer user_data,
                                             GDestroyNotify user_data_destroy_func) {
-  static const auto real = next_definition<decltype(&webkit_web_context_register_uri_scheme)>(
-      "webkit_web_context_register_uri_scheme");
+  static const auto real =
+      next_definition<decltype(&webkit_web_context_register_uri_scheme)>("webkit_web_context_register_uri_scheme");
   if (!g_active) return real(context, scheme, callback, user_data, user_data_destroy_func);
   real(context, scheme, on_scheme_request, new SchemeHandler{callback, user_data, user_data_destroy_func},
        [](gpointer data) {

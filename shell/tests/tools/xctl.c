@@ -49,9 +49,12 @@ int main(int argc, char** argv) {
   }
   Window w = (Window)strtoul(argv[2], NULL, 0);
   int rc;
-  if (strcmp(argv[1], "unmaximize") == 0) rc = wm_state(d, w, 0);
-  else if (strcmp(argv[1], "maximize") == 0) rc = wm_state(d, w, 1);
-  else if (strcmp(argv[1], "close") == 0) rc = close_window(d, w);
+  if (strcmp(argv[1], "unmaximize") == 0)
+    rc = wm_state(d, w, 0);
+  else if (strcmp(argv[1], "maximize") == 0)
+    rc = wm_state(d, w, 1);
+  else if (strcmp(argv[1], "close") == 0)
+    rc = close_window(d, w);
   else {
     fprintf(stderr, "xctl: unknown action %s\n", argv[1]);
     rc = 2;

@@ -62,7 +62,6 @@ const median = (xs) => quantile(xs, 0.5);
 // One block of page switches inside the page: `cycles` rounds through the side bar.
 const SWITCH_BLOCK = `
   const [pages, cycles] = args;
-  const view = document.getElementById('view');
   const frame = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
   const out = Object.fromEntries(pages.map((p) => [p, []]));
   for (let c = 0; c < cycles; c++) {
@@ -71,6 +70,8 @@ const SWITCH_BLOCK = `
       const btn = document.querySelector('#side [data-go="' + p + '"]');
       const t0 = performance.now();
       btn.click();
+      // The page's element may be another one after the click (a kept view comes back in its own).
+      const view = document.getElementById('view');
       void view.scrollHeight;
       void view.lastElementChild?.getBoundingClientRect().bottom;
       out[p].push(performance.now() - t0);

@@ -28,7 +28,7 @@ test('head: the day written to and its kcal left, never below 0; the day follows
   const { context, page, errors } = await openAt(browser, server, WED, { document: doc({ diary }) });
   await page.click('#hprev');
   await page.click('#side [data-go="essen"]');
-  assert.equal(await page.textContent('.ph .eb'), 'Eintragen für Dienstag, 10. März 2026 · noch 0 kcal übrig');
+  assert.equal(await page.textContent('#view .ph .eb'), 'Eintragen für Dienstag, 10. März 2026 · noch 0 kcal übrig');
   assert.deepEqual(errors, []);
   await context.close();
 });

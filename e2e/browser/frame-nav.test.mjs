@@ -146,6 +146,55 @@ test('go scrolls the view to the top; render keeps the scroll position', async (
   await context.close();
 });
 
+// A page left unchanged stays laid out in the document, in a <main> of its own beneath #view, and
+// comes back as the same nodes at the top; nothing of it shows, takes a click or repeats an id,
+// and any change drops it.
+test('kept page views: beneath #view, hidden, unique ids, the same nodes on return, gone after a change', async () => {
+  const { context, page, errors } = await openApp(browser, server, { state: doc() });
+  const go = (p) => page.click(`#side [data-go="${p}"]`);
+  for (const p of [...Object.keys(LABELS), 'essen']) await go(p);
+  const kept = () => page.evaluate(() => {
+    const view = document.querySelector('#view');
+    const r = view.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const ids = [...document.querySelectorAll('[id]')].map((e) => e.id);
+    return {
+      views: document.querySelectorAll('#view').length,
+      hitInView: view.contains(hit),
+      others: [...document.querySelectorAll('.mid > main:not(#view)')].map((m) => ({
+        hidden: m.getAttribute('aria-hidden'), opacity: getComputedStyle(m).opacity, holdsHit: m.contains(hit),
+        sameBox: JSON.stringify(m.getBoundingClientRect()) === JSON.stringify(r),
+      })),
+      repeated: ids.filter((id, i) => ids.indexOf(id) !== i),
+    };
+  });
+  const s = await kept();
+  assert.equal(s.views, 1);
+  assert.ok(s.hitInView, 'the middle of the area belongs to #view');
+  assert.deepEqual(s.others, Array(4).fill({ hidden: 'true', opacity: '0', holdsHit: false, sameBox: true }));
+  assert.deepEqual(s.repeated, []);
+
+  await page.evaluate(() => {
+    window.__table = document.querySelector('#ftb');
+    document.querySelector('#view').scrollTop = 600;
+  });
+  await go('training');
+  await go('essen');
+  assert.deepEqual(await page.evaluate(() => ({
+    same: document.querySelector('#view #ftb') === window.__table, top: document.querySelector('#view').scrollTop,
+  })), { same: true, top: 0 });
+  assert.match(await page.textContent('#crumb'), /Ernährung/);
+
+  await page.click('#fcat .chip:text-is("Obst")');
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.mid > main:not(#view)')].map((m) => m.childNodes.length)),
+    [0, 0, 0, 0], 'a change drops every kept view');
+  await go('training');
+  await go('essen');
+  assert.equal(await page.evaluate(() => document.querySelector('#ftb') === window.__table), false, 'drawn anew');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 // Today's summary: kcal left = target (1900 for the test profile) + credited movement − eaten,
 // never below 0; the bar compares eaten with the target alone.
 test('the side bar summary of today', async () => {

@@ -1,7 +1,7 @@
 // Many page switches leave nothing of the views they replaced behind: after twenty rounds through
 // every page, with changes, a dialog and a workout with a running rest countdown in between, no
-// detached figure is reachable beyond the views kept for an unchanged return, no animation exists
-// outside the shared figure drawings, and no timer of a replaced view runs.
+// detached figure is reachable (views kept for an unchanged return stay in the document), no
+// animation exists outside the shared figure drawings, and no timer of a replaced view runs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveDir, launchBrowser, openApp } from '../lib/browser.mjs';
@@ -90,7 +90,7 @@ test('twenty rounds through every page leave no detached figures, animations or 
 
   const detached = await detachedElements(context, page);
   const figs = detached.filter(([name, cls]) => name === 'svg' && /\bfig\b/.test(cls)).length;
-  assert.ok(figs <= perWeek, `${figs} detached figures reachable (one kept training week has ${perWeek})`);
+  assert.equal(figs, 0, `${figs} detached figures reachable`);
   assert.equal(detached.filter(([name]) => name === 'animate').length, 0, 'no detached animation is reachable');
   assert.deepEqual(errors, []);
   await context.close();

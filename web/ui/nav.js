@@ -6,7 +6,7 @@ import { calc } from '../engine/energy.js';
 import { $ } from './dom.js';
 import { ICON } from './icons.js';
 import { page, WK, setPage, setWK } from './view-state.js';
-import { drawn, forgetKept, keepShown, showKept, watchChanges } from './keep.js';
+import { drawn, forgetKept, switchView, watchChanges } from './keep.js';
 import { syncFigures } from './figrefs.js';
 
 export { page, WK, cur, setPage, setWK, setCur } from './view-state.js';
@@ -56,15 +56,17 @@ export function go(p) {
 function show(p) {
   if (!isPage(p)) return;
   const v = $('#view');
-  if (v) keepShown(v);
+  // Scrolled back to the top before its content changes: here, its layout is still clean, so this
+  // costs nothing; set after a redraw, it would force the new view's whole layout at once. A view
+  // set aside keeps this position, and comes back at the top.
+  if (v) v.scrollTop = 0;
   setPage(p);
   setWK(null);
   storeSet(PAGE_KEY, p);
-  if (S.profile && v && showKept(p, v)) {
+  if (S.profile && v && switchView(p, v)) {
     nav();
     syncFigures();
   } else render();
-  if (v) v.scrollTop = 0;
 }
 
 const navClass = (id, cls) => [cls, id === page && !WK ? 'on' : ''].filter(Boolean).join(' ');

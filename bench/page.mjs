@@ -21,13 +21,14 @@
 //
 // Usage: node bench/page.mjs [--runs N] [--exe EXE] [--baseline EXE] [--soak [minutes]] [--soak-only] [--chromium]
 // Prints figures and asserts nothing. Needs the built executable and probe (scripts/build).
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { loadavg, cpus } from 'node:os';
 import { build } from 'esbuild';
 import { ROOT, EXE, removeDir, sleep, startDisplay } from '../e2e/lib/desktop.mjs';
 import { launchProbed, loadDocument } from '../e2e/lib/page-probe.mjs';
 import { bigDoc, emptyDoc } from '../e2e/lib/sample-docs.mjs';
+import { processTree } from './proc.mjs';
 
 const PAGES = ['heute', 'essen', 'training', 'fortschritt', 'profil'];
 
@@ -165,20 +166,8 @@ async function measureSwitches(x, exes, doc, runs) {
 
 // Proportional set size of a process and all its descendants, in KiB.
 function treePss(root) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
   const parts = [];
-  const walk = (pid) => {
+  for (const { pid } of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       const kib = Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] || 0);
@@ -187,9 +176,7 @@ function treePss(root) {
     } catch {
       // Gone meanwhile, or not ours to read.
     }
-    for (const c of children.get(pid) || []) walk(c);
-  };
-  walk(root);
+  }
   return { kib: parts.reduce((s, p) => s + p.kib, 0), parts };
 }
 

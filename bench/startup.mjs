@@ -11,10 +11,10 @@
 //   node bench/startup.mjs [pairs] [executable]
 // The executable may be another build of the application (say, of the main branch) to compare.
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { BUILD_DIR, EXE, removeDir, startDisplay } from '../e2e/lib/desktop.mjs';
 import { launchProbed } from '../e2e/lib/page-probe.mjs';
+import { processTree } from './proc.mjs';
 import { median, quantile, now } from './stats.mjs';
 
 const pairs = Math.max(10, Number(process.argv[2] || 10));
@@ -28,24 +28,7 @@ const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: '
 
 // User and system time of `pid` and all its descendants so far (ms, in clock ticks).
 function treeCpuMs(pid) {
-  const stats = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const text = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.set(Number(entry), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
-    } catch {
-      // gone meanwhile
-    }
-  }
-  let ticks = 0;
-  const todo = [pid];
-  while (todo.length) {
-    const p = todo.pop();
-    ticks += stats.get(p)?.ticks ?? 0;
-    for (const [child, s] of stats) if (s.ppid === p) todo.push(child);
-  }
+  const ticks = processTree(pid).reduce((sum, { fields }) => sum + Number(fields[11]) + Number(fields[12]), 0);
   return ticks * TICK_MS;
 }
 

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { focusWindow, sleep, waitFor } from '../lib/desktop.mjs';
+import { focusWindow, sleep, waitFor, xdotool } from '../lib/desktop.mjs';
 import { loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
 
@@ -47,10 +47,10 @@ async function lastValue(sel, done) {
 // there; then one xdotool run sends the click and the keys back to back, as fast typing does.
 async function clickAndType(sel, text) {
   const [cx, cy] = await centreOf(sel);
-  await run('xdotool', ['mousemove', '--window', win, cx, cy], { env: x.env });
+  await xdotool(x, 'mousemove', '--window', win, cx, cy);
   await waitFor(() => app.probe.run(`return document.querySelector(${JSON.stringify(sel)}).matches(':hover')`),
     { timeout: 20000, interval: 20, what: `the pointer over ${sel}` });
-  await run('xdotool', ['click', '1', 'type', '--delay', '12', text], { env: x.env });
+  await xdotool(x, 'click', '1', 'type', '--delay', '12', text);
 }
 
 test('typing right after the click that opens the food dialog fills its search field', async () => {

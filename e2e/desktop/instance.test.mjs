@@ -9,8 +9,8 @@ import { readdir, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  activeWindow, closeAndExpectExit, launch, localStorageContains, removeDir, sleep, startDisplay, startSessionBus,
-  waitFor, windowState, windowsNamed,
+  activeWindow, closeAndExpectExit, launch, localStorageContains, removeDir, sleep, startDisplay,
+  startSessionBus, waitFor, windowsNamed, windowState, xdotool,
 } from '../lib/desktop.mjs';
 import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
@@ -70,7 +70,7 @@ test('a second start brings the running window to the front and ends with 0; no 
   try {
     const win = await first.window();
     await addGlass(first);
-    await run('xdotool', ['windowminimize', '--sync', win], { env: x.env });
+    await xdotool(x, 'windowminimize', '--sync', win);
     assert.ok((await windowState(x, win)).includes('HIDDEN'));
 
     second = await launch(x, { bus, dataHome: first.dataHome });

@@ -9,7 +9,7 @@ import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
 import { promisify } from 'node:util';
-import { maximize, screenshot, sleep, unmaximize, waitFor } from '../lib/desktop.mjs';
+import { maximize, screenshot, sleep, unmaximize, waitFor, xdotool } from '../lib/desktop.mjs';
 import { loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { bigDoc, emptyDoc } from '../lib/sample-docs.mjs';
 import { hyphenationScript, overflowScript } from '../lib/layout-check.mjs';
@@ -62,7 +62,7 @@ async function resize(size) {
     await maximize(x, win);
   } else {
     if ((await run('xprop', ['-id', win, '_NET_WM_STATE'], { env: x.env })).stdout.includes('MAXIMIZED')) await unmaximize(x, win);
-    await run('xdotool', ['windowsize', '--sync', win, String(size[0]), String(size[1])], { env: x.env });
+    await xdotool(x, 'windowsize', '--sync', win, ...size);
   }
   const inner = () => app.probe.run('return [innerWidth, innerHeight]');
   if (size !== 'full') {

@@ -9,7 +9,8 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  closeAndExpectExit, colourStats, freshDir, launch, registerRecorder, removeDir, screenshot, sleep, startDisplay, waitFor,
+  closeAndExpectExit, colourStats, freshDir, launch, registerRecorder, removeDir, screenshot, sleep,
+  startDisplay, waitFor, xdotool,
 } from '../lib/desktop.mjs';
 import { SITE } from '../lib/init-script.mjs';
 
@@ -18,8 +19,6 @@ const run = promisify(execFile);
 let x;
 before(async () => { x = await startDisplay(); });
 after(async () => { await x?.stop(); });
-
-const xdotool = (...args) => run('xdotool', args.map(String), { env: x.env });
 
 // Pixels that differ between two screenshots outside the logo, whose faces are drawn a little
 // differently once they have turned.
@@ -59,27 +58,27 @@ test('a click on the header logo opens the maker\'s web site once and the window
       { timeout: 30000, what: 'the page' });
     // The logo is built once the document is parsed, or by one of the later tries.
     await sleep(3000);
-    await xdotool('mousemove', '--window', win, 700, 600);
+    await xdotool(x, 'mousemove', '--window', win, 700, 600);
     await sleep(500);
     const before = await screenshot(x, win, 'logo-link-before');
     // The initialisation script has run in the real window: the mock window dots are gone.
     assert.equal(await showsRedDot(before, '4000x200+0+0'), false);
 
     // The header bar is 52 px high; with the window dots gone the logo is its first item, 16 px in.
-    await xdotool('mousemove', '--window', win, 40, 26);
+    await xdotool(x, 'mousemove', '--window', win, 40, 26);
     await sleep(300);
-    await xdotool('click', 1);
+    await xdotool(x, 'click', 1);
     await waitFor(() => existsSync(log), { timeout: 10000, what: 'the default browser' });
     await sleep(2000);
     assert.deepEqual((await readFile(log, 'utf8')).split('\n').filter(Boolean), [SITE]);
 
-    await xdotool('mousemove', '--window', win, 700, 600);
+    await xdotool(x, 'mousemove', '--window', win, 700, 600);
     await sleep(2000);
     const afterClick = await screenshot(x, win, 'logo-link-after');
     // Another document would change most of the window; redrawn icons differ in a few pixels at most.
     const changed = await differingPixels(before, afterClick);
     assert.ok(changed < 2000, `the window still shows the application (${changed} pixels differ)`);
-    const { stdout } = await xdotool('search', '--all', '--onlyvisible', '--pid', app.pid, '--name', '.');
+    const { stdout } = await xdotool(x, 'search', '--all', '--onlyvisible', '--pid', app.pid, '--name', '.');
     assert.equal(stdout.trim().split('\n').filter(Boolean).length, 1, 'no further window');
 
     await closeAndExpectExit(x, win, app);

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
   clickAt, closeAndExpectExit, focusWindow, freshDir, registerRecorder, removeDir, screenshot, sleep,
-  startDisplay, waitFor, windowTitle, windowsOf,
+  startDisplay, waitFor, windowsOf, windowTitle, xdotool,
 } from '../lib/desktop.mjs';
 import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
@@ -19,8 +19,6 @@ const run = promisify(execFile);
 let x;
 before(async () => { x = await startDisplay(); });
 after(async () => { await x?.stop(); });
-
-const xdotool = (...args) => run('xdotool', args.map(String), { env: x.env });
 
 // Mean brightness of an image (0 black … 1 white), of the region "WxH+X+Y" if given.
 async function brightness(file, region) {
@@ -56,7 +54,7 @@ async function dialogFrom(app, win, id) {
 
 async function closeDialog(app, win, dialog) {
   await focusWindow(x, dialog);
-  await xdotool('key', 'Escape');
+  await xdotool(x, 'key', 'Escape');
   await waitFor(async () => !(await windowsOf(x, app.pid)).includes(dialog), { timeout: 10000, what: 'the dialog to close' });
   await focusWindow(x, win);
 }
@@ -82,7 +80,7 @@ test('pop-ups and dialogs opened from the page are dark and German', async (t) =
       await sleep(300);
       const shot = await screenshot(x, 'root', 'theme-select-list');
       const level = await brightness(shot, popup[1]);
-      await xdotool('key', 'Escape');
+      await xdotool(x, 'key', 'Escape');
       assert.ok(level < DARK, `the list (${popup[1]}) has a mean brightness of ${level.toFixed(2)}`);
     });
 
@@ -92,7 +90,7 @@ test('pop-ups and dialogs opened from the page are dark and German', async (t) =
       await sleep(300);
       await app.probe.run(`document.getElementById('wdate').focus()`);
       await focusWindow(x, win);
-      await xdotool('type', '--delay', 60, '03.04.2026');
+      await xdotool(x, 'type', '--delay', 60, '03.04.2026');
       await sleep(200);
       assert.equal(await app.probe.run(`return document.getElementById('wdate').value`), '2026-04-03');
       // The calendar, for the eye: German month and day names, Monday first, dark.
@@ -100,7 +98,7 @@ test('pop-ups and dialogs opened from the page are dark and German', async (t) =
       await clickAt(x, win, at.x + 30, at.y);
       await sleep(800);
       await screenshot(x, win, 'theme-date-calendar');
-      await xdotool('key', 'Escape');
+      await xdotool(x, 'key', 'Escape');
       await app.probe.run(`document.getElementById('dx').click()`);
     });
 

@@ -10,8 +10,8 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import {
-  closeAndExpectExit, colourStats, launch, localStorageFile, pressKeys, removeDir, screenshot, sleep, startDisplay,
-  typeText, waitFor,
+  closeAndExpectExit, colourStats, launch, localStorageFile, pressKeys, removeDir, screenshot, sleep,
+  startDisplay, typeText, waitFor, xdotool,
 } from '../lib/desktop.mjs';
 
 const run = promisify(execFile);
@@ -84,10 +84,10 @@ async function paintedShot(win, name) {
 // and waits for a screenshot for which `arrived` ({ shot, box }) holds. While the pointer is still
 // over a button its hover colour hides it, so the condition must name what the next page shows.
 async function clickPrimary(win, from, name, arrived) {
-  await run('xdotool', ['mousemove', '--window', String(win), ...centre(from.box).map(String)], { env: x.env });
+  await xdotool(x, 'mousemove', '--window', String(win), ...centre(from.box).map(String));
   await sleep(100);
-  await run('xdotool', ['click', '1'], { env: x.env });
-  await run('xdotool', ['mousemove', '--window', String(win), '2', '2'], { env: x.env });
+  await xdotool(x, 'click', '1');
+  await xdotool(x, 'mousemove', '--window', String(win), '2', '2');
   let next;
   await waitFor(async () => {
     const shot = await screenshot(x, win, name);

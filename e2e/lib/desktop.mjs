@@ -32,6 +32,9 @@ export const ARTIFACTS = join(ROOT, 'e2e', 'artifacts');
 export const APP_IDENTIFIER = 'de.hollbrand.quarnfit';
 export const APP_TITLE = 'Quarn Fit';
 
+// Runs xdotool on the display `x` (arguments as strings or numbers).
+export const xdotool = (x, ...args) => run('xdotool', args.map(String), { env: x.env });
+
 export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
 // Polls `probe` until it returns a truthy value; throws `what` on timeout.
@@ -168,7 +171,7 @@ export async function findWindow(x, { name = APP_TITLE, pid = null, timeout = 30
   if (pid) args.splice(1, 0, '--pid', String(pid));
   return waitFor(async () => {
     try {
-      const { stdout } = await run('xdotool', args, { env: x.env });
+      const { stdout } = await xdotool(x, ...args);
       return stdout.trim().split('\n').filter(Boolean)[0] || null;
     } catch {
       return null; // xdotool exits 1 while nothing matches
@@ -182,7 +185,7 @@ export async function xprop(x, win, ...props) {
 }
 
 export async function windowTitle(x, win) {
-  const { stdout } = await run('xdotool', ['getwindowname', String(win)], { env: x.env });
+  const { stdout } = await xdotool(x, 'getwindowname', win);
   return stdout.replace(/\n$/, '');
 }
 
@@ -222,7 +225,7 @@ export async function windowIcons(x, win) {
 // Every visible top-level window of a process (its X window ids).
 export async function windowsOf(x, pid) {
   try {
-    const { stdout } = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { env: x.env });
+    const { stdout } = await xdotool(x, 'search', '--all', '--onlyvisible', '--pid', pid, '--name', '.*');
     return stdout.trim().split('\n').filter(Boolean);
   } catch {
     return [];
@@ -232,7 +235,7 @@ export async function windowsOf(x, pid) {
 // Every visible top-level window with exactly this title, of any process.
 export async function windowsNamed(x, name = APP_TITLE) {
   try {
-    const { stdout } = await run('xdotool', ['search', '--all', '--onlyvisible', '--name', titlePattern(name)], { env: x.env });
+    const { stdout } = await xdotool(x, 'search', '--all', '--onlyvisible', '--name', titlePattern(name));
     return stdout.trim().split('\n').filter(Boolean);
   } catch {
     return [];
@@ -242,7 +245,7 @@ export async function windowsNamed(x, name = APP_TITLE) {
 // The window that has the focus, as the window manager reports it, or null.
 export async function activeWindow(x) {
   try {
-    const { stdout } = await run('xdotool', ['getactivewindow'], { env: x.env });
+    const { stdout } = await xdotool(x, 'getactivewindow');
     return stdout.trim() || null;
   } catch {
     return null;
@@ -252,21 +255,21 @@ export async function activeWindow(x) {
 // Input as a user gives it: focus the window, then keys (xdotool names, e.g. 'ctrl+shift+i'),
 // text, or a click at a point inside the window.
 export async function focusWindow(x, win) {
-  await run('xdotool', ['windowactivate', '--sync', String(win)], { env: x.env });
+  await xdotool(x, 'windowactivate', '--sync', win);
 }
 
 export async function pressKeys(x, win, ...keys) {
   await focusWindow(x, win);
-  await run('xdotool', ['key', '--clearmodifiers', ...keys], { env: x.env });
+  await xdotool(x, 'key', '--clearmodifiers', ...keys);
 }
 
 export async function typeText(x, win, text) {
   await focusWindow(x, win);
-  await run('xdotool', ['type', '--delay', '20', text], { env: x.env });
+  await xdotool(x, 'type', '--delay', '20', text);
 }
 
 export async function clickAt(x, win, px, py, button = 1) {
-  await run('xdotool', ['mousemove', '--window', String(win), String(px), String(py), 'click', String(button)], { env: x.env });
+  await xdotool(x, 'mousemove', '--window', win, px, py, 'click', button);
 }
 
 async function xctl(x, action, win) {

@@ -52,6 +52,7 @@ const PAGES = {
 <button class="chip b" id="chip">Webversion 2.0</button>
 <button class="chip" id="chip2">Webversion 2.0</button>
 <div id="fx">${FIXES.map(([a], i) => `<p id="f${i}">${esc(a)}</p>`).join('')}</div>
+<script id="sx">window.sx = 'läuft im Browser';</script>
 ${RECORD_CLICKS}`),
   'img/logo-word-white.svg': '<svg xmlns="http://www.w3.org/2000/svg" width="80" height="20"></svg>',
   'late.html': html(`<div class="top" id="top"></div>${RECORD_CLICKS}`),
@@ -198,6 +199,7 @@ test('the text fixes, the chip rule and fixes of text added later', async () => 
   const { context, page } = await open('/links.html');
   const got = await page.evaluate(async () => {
     const fixed = [...document.querySelectorAll('#fx p')].map((p) => p.textContent);
+    const script = document.getElementById('sx').textContent;
     const old = document.getElementById('f0').firstChild;
     old.nodeValue = 'Version 1.0';
     await new Promise((ok) => setTimeout(ok, 0));
@@ -209,11 +211,13 @@ test('the text fixes, the chip rule and fixes of text added later', async () => 
     document.body.append(t);
     await new Promise((ok) => setTimeout(ok, 0));
     return {
-      fixed, added: p.textContent, text: t.nodeValue, changed, again: old.nodeValue,
+      fixed, script, added: p.textContent, text: t.nodeValue, changed, again: old.nodeValue,
       chip: document.getElementById('chip').textContent, chip2: document.getElementById('chip2').textContent,
     };
   });
   assert.deepEqual(got.fixed, FIXES.map(([, b]) => b));
+  // script text is never shown and is left as it is
+  assert.equal(got.script, "window.sx = 'läuft im Browser';");
   assert.equal(got.added, 'Läuft in der App auf diesem PC');
   assert.equal(got.text, 'Zur Windows-Version');
   // edits of text that is already there are not watched

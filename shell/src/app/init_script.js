@@ -128,8 +128,15 @@
     [/\s*[^.!?\n]*Mac-App[^.!?\n]*[.!?]/g, ""]
   ];
 
+  // Script text is never shown, and a script has run before its text could be changed here; the
+  // application page's own script alone is some 96 KB, which every walk of the body would search
+  // thirteen times.
+  function shown(t) {
+    return t.parentNode && t.parentNode.localName === "script" ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
+  }
+
   function fix(n) {
-    var w = document.createTreeWalker(n, NodeFilter.SHOW_TEXT);
+    var w = document.createTreeWalker(n, NodeFilter.SHOW_TEXT, shown);
     var t;
     while ((t = w.nextNode())) {
       var s = t.nodeValue;

@@ -5,6 +5,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS quarn-fit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The HTTPS client module, where the executable looks for it: the same relative path from the
+# executable's folder under any prefix.
+set(QUARN_PORTAL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/quarn-fit)
+install(TARGETS quarn-fit-portal LIBRARY DESTINATION ${QUARN_PORTAL_MODULE_DIR})
+file(RELATIVE_PATH QUARN_PORTAL_MODULE_RELATIVE /prefix/${CMAKE_INSTALL_BINDIR}
+  /prefix/${QUARN_PORTAL_MODULE_DIR}/quarn-fit-portal.so)
+target_compile_definitions(quarn-fit PRIVATE QUARN_PORTAL_MODULE_INSTALLED="${QUARN_PORTAL_MODULE_RELATIVE}")
 
 set(QUARN_ICON_THEME_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 foreach(size 16 24 32 48 64 128 256)

@@ -128,17 +128,14 @@
     [/\s*[^.!?\n]*Mac-App[^.!?\n]*[.!?]/g, ""]
   ];
 
-  // Script text is never shown, and a script has run before its text could be changed here; the
-  // application page's own script alone is some 96 KB, which every walk of the body would search
-  // thirteen times.
-  function shown(t) {
-    return t.parentNode && t.parentNode.localName === "script" ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
-  }
-
   function fix(n) {
-    var w = document.createTreeWalker(n, NodeFilter.SHOW_TEXT, shown);
+    var w = document.createTreeWalker(n, NodeFilter.SHOW_TEXT);
     var t;
     while ((t = w.nextNode())) {
+      // Script text is never shown, and a script has run before its text could be changed here; the
+      // application page's own script alone is some 96 KB, which every walk of the body would search
+      // thirteen times.
+      if (t.parentNode && t.parentNode.localName === "script") continue;
       var s = t.nodeValue;
       var r = s;
       for (var i = 0; i < FIXES.length; i++) r = r.replace(FIXES[i][0], FIXES[i][1]);

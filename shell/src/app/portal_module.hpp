@@ -1,7 +1,7 @@
 // The HTTPS client of the portal command lives in a module of its own (quarn-fit-portal.so) that
-// the executable loads at the first exchange: libcurl, OpenSSL and the libraries they bring cost
-// some 25 ms of every start-up in the dynamic loader alone, for a command that most sessions never
-// call. Tests link the client directly.
+// the executable loads at the first exchange: loading libcurl, OpenSSL and the libraries they bring
+// cost 17 to 25 ms before main() on every start, for a command that most sessions never call. Tests
+// link the client directly.
 #pragma once
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { copyFile, readFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { BUILD_DIR, EXE, freshDir, removeDir, startDisplay } from '../lib/desktop.mjs';
@@ -60,9 +60,9 @@ test('an installed copy finds its module; a lone copy of the executable refuses 
   const prefix = join(root, 'prefix');
   await run('cmake', ['--install', BUILD_DIR, '--prefix', prefix]);
   const lone = join(root, 'lone');
-  await run('mkdir', ['-p', lone]);
+  await mkdir(lone);
   await copyFile(EXE, join(lone, 'quarn-fit'));
-  await run('chmod', ['+x', join(lone, 'quarn-fit')]);
+  await chmod(join(lone, 'quarn-fit'), 0o755);
 
   const cases = [
     [join(prefix, 'bin', 'quarn-fit'), (got) => assert.equal(got, 'invalid HTTP method: not a token')],

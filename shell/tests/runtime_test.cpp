@@ -1,18 +1,22 @@
 // The runtime's parts that need no window: address parsing, command routing, answers across
-// threads, the origin test of the command bridge, the names that content languages become, and the
-// lock of the data folder.
+// threads, the origin test of the command bridge, the names that content languages become, the
+// lock of the data folder, and how the web view is told to draw.
 #include <fcntl.h>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/bridge.hpp"
 #include "runtime/folder_lock.hpp"
 #include "runtime/languages.hpp"
 #include "runtime/main_loop.hpp"
+#include "runtime/rendering.hpp"
 #include "runtime/router.hpp"
 #include "runtime/url.hpp"
 
@@ -269,6 +273,52 @@ TEST(FolderLock, OneHolderAtATimeUntilItsFileIsClosed) {
 
   EXPECT_EQ(unlink((folder + "/instance.lock").c_str()), 0);
   EXPECT_EQ(rmdir(folder.c_str()), 0);
+}
+
+// A GPU device file (card or render node) lets WebKit try its GPU path; without one, or when Mesa is
+// told to draw in software, the web view draws on the CPU.
+TEST(Rendering, SoftwareGlOnlyWithoutGpuDeviceOrWhenMesaIsToldSo) {
+  char pattern[] = "/tmp/quarn-dri-XXXXXX";
+  const std::string root = g_mkdtemp(pattern);
+  const auto folder_with = [&](const std::string& name, const std::vector<std::string>& files) {
+    const std::string dir = root + "/" + name;
+    EXPECT_EQ(g_mkdir(dir.c_str(), 0700), 0);
+    for (const auto& f : files) EXPECT_TRUE(g_file_set_contents((dir + "/" + f).c_str(), "", 0, nullptr));
+    return dir;
+  };
+  const std::string none = root + "/absent";
+  const std::string empty = folder_with("empty", {});
+  const std::string by_path = folder_with("by-path-only", {"by-path"});
+  const std::string card = folder_with("card", {"card0"});
+  const std::string render = folder_with("render", {"by-path", "renderD128"});
+
+  const char* before = g_getenv("LIBGL_ALWAYS_SOFTWARE");
+  const std::string kept = before ? before : "";
+  struct Case {
+    const char* mesa;  // LIBGL_ALWAYS_SOFTWARE, null for unset
+    std::string dir;
+    bool software;
+  };
+  const Case cases[] = {
+      {nullptr, none, true},    {nullptr, empty, true}, {nullptr, by_path, true}, {nullptr, card, false},
+      {nullptr, render, false}, {"1", render, true},    {"TRUE", card, true},     {"yes", card, true},
+      {"0", render, false},     {"false", card, false}, {"", render, false},      {"0", empty, true},
+  };
+  for (const auto& c : cases) {
+    if (c.mesa)
+      g_setenv("LIBGL_ALWAYS_SOFTWARE", c.mesa, TRUE);
+    else
+      g_unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    EXPECT_EQ(wv::only_software_gl(c.dir), c.software) << (c.mesa ? c.mesa : "(unset)") << " " << c.dir;
+  }
+  if (before)
+    g_setenv("LIBGL_ALWAYS_SOFTWARE", kept.c_str(), TRUE);
+  else
+    g_unsetenv("LIBGL_ALWAYS_SOFTWARE");
+
+  for (const char* f : {"/by-path-only/by-path", "/card/card0", "/render/by-path", "/render/renderD128"})
+    EXPECT_EQ(g_remove((root + f).c_str()), 0);
+  for (const char* d : {"/empty", "/by-path-only", "/card", "/render", ""}) EXPECT_EQ(g_rmdir((root + d).c_str()), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "runtime/app_state.hpp"
 #include "runtime/bridge.hpp"
 #include "runtime/languages.hpp"
+#include "runtime/rendering.hpp"
 
 namespace wv {
 namespace {
@@ -151,6 +152,8 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  if (only_software_gl())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context,
                                                    "user-content-manager", manager, "settings", settings, nullptr));

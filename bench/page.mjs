@@ -185,6 +185,7 @@ function treePss(root) {
 // size). Each step waits for a frame and a short pause, as a quick user would.
 const SOAK_BLOCK = `
   const [seconds, LOG_EVERY] = args;
+  const ROWS = 148;
   const end = performance.now() + seconds * 1000;
   const pause = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 40)));
   const go = (p) => document.querySelector('#side [data-go="' + p + '"]').click();
@@ -194,9 +195,12 @@ const SOAK_BLOCK = `
     const log = rounds % LOG_EVERY === 0;
     go('essen');
     await pause();
-    const rows = document.querySelectorAll('#ftb tr[data-ix]');
-    if (log && rows.length) {
-      rows[(rounds / LOG_EVERY) % rows.length].click();
+    // One row, as a user's click reaches it: a list of all rows held across the pauses would keep
+    // the whole table alive after its view is replaced, until the engine's next full collection.
+    const row = log && (document.querySelector('#ftb tr[data-ix]:nth-child(' + ((rounds / LOG_EVERY) % ROWS + 1) + ')') ||
+      document.querySelector('#ftb tr[data-ix]'));
+    if (row) {
+      row.click();
       await pause();
       const ok = document.getElementById('dok');
       if (ok) { ok.click(); logged++; }

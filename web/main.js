@@ -11,8 +11,8 @@ import { planFor } from './engine/plan.js';
 import { setActions } from './ui/actions.js';
 import { ICON_DEFS } from './ui/icons.js';
 import { vHeute } from './pages/heute.js';
-import { vEssen } from './pages/essen.js';
-import { vTraining, exDialog } from './pages/training.js';
+import { vEssen, bindFoodTable } from './pages/essen.js';
+import { vTraining, exDialog, bindWeek } from './pages/training.js';
 import { vWorkout, startWorkout } from './pages/workout.js';
 import { vFortschritt, weightDialog } from './pages/fortschritt.js';
 
@@ -36,5 +36,7 @@ restorePage();
 document.getElementById('ov').insertAdjacentHTML('beforebegin', ICON_DEFS);
 bindFrame();
 bindOverlay();
+bindFoodTable();
+bindWeek();
 markHost();
 render();

@@ -95,3 +95,32 @@ test('twenty rounds through every page leave no detached figures, animations or 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// An element with an event listener gets a JavaScript wrapper that keeps the element and everything
+// below it alive after its view is replaced, until the engine's next full collection, which
+// WebKitGTK runs only when its script heap has grown: handlers on large parts of a view (a table
+// body, the week of the training plan) made the web process grow by some hundred kilobytes per
+// redraw. Handlers of views sit on small elements; larger parts are served by document-wide ones.
+test('no element of a view with more than 40 elements below it has an event listener', async () => {
+  const { context, page, errors } = await openApp(browser, server, { state: doc() });
+  const cdp = await context.newCDPSession(page);
+  const LARGE = 40;
+  const found = [];
+  for (const p of PAGES) {
+    await page.click(`#side [data-go="${p}"]`);
+    const { result } = await cdp.send('Runtime.evaluate', {
+      expression: `[...document.querySelectorAll('#view *')].filter((e) => e.getElementsByTagName('*').length > ${LARGE})`,
+    });
+    const { result: items } = await cdp.send('Runtime.getProperties', { objectId: result.objectId, ownProperties: true });
+    const elements = items.filter((i) => /^\d+$/.test(i.name)).map((i) => i.value);
+    assert.ok(elements.length > 0, `${p}: large elements to look at`);
+    for (const el of elements) {
+      const { listeners } = await cdp.send('DOMDebugger.getEventListeners', { objectId: el.objectId });
+      if (listeners.length) found.push(`${p}: ${el.description} (${listeners.map((l) => l.type).join(', ')})`);
+    }
+  }
+  await cdp.detach();
+  assert.deepEqual(found, []);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

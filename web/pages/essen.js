@@ -46,19 +46,23 @@ function tableRows() {
       : `<span class="addic">${iconRef('plus')}</span>`) + '</td></tr>').join('');
 }
 
-// One handler for all rows, on the table body, which stays while its rows are redrawn. The rows
-// were drawn from allFoods() as it is now: every change of the own foods redraws them.
-function bindRows() {
-  $('#ftb').addEventListener('click', (e) => {
+// One handler for the rows of every food table the page draws, attached to the document once at the
+// start. A handler on the table body would keep the body, and with it every row, alive after the
+// view is replaced, until the engine's next full garbage collection: some hundred kilobytes per
+// redraw of this page. The rows were drawn from allFoods() as it is now: every change of the own
+// foods redraws them.
+export function bindFoodTable() {
+  document.addEventListener('click', (e) => {
     const el = e.target instanceof Element ? e.target : null;
-    const del = el?.closest('[data-del]');
+    if (!el?.closest('#view #ftb')) return;
+    const del = el.closest('[data-del]');
     if (del) {
       S.custom.splice(+del.dataset.del, 1);
       save();
       drawRows();
       return;
     }
-    const tr = el?.closest('tr[data-ix]');
+    const tr = el.closest('tr[data-ix]');
     if (tr) addDialog(defaultMeal(), allFoods()[+tr.dataset.ix]);
   });
 }
@@ -130,7 +134,6 @@ export function vEssen() {
       vEssen();
     });
   }
-  bindRows();
 }
 
 export function foodDialog() {

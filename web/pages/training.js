@@ -64,6 +64,9 @@ function dayBox(pd, k, i, isToday) {
   return h + '</div>';
 }
 
+// The plan and dates of the week the training view shows; there is never more than one.
+let week = null;
+
 export function vTraining() {
   const t = S.train;
   const plan = buildPlan();
@@ -109,16 +112,24 @@ export function vTraining() {
     vTraining();
     toast('Neue Übungen ausgewählt');
   });
-  // One handler for the exercise rows and start buttons of all seven days.
-  $('#view .week').addEventListener('click', (e) => {
+  week = { plan, keys };
+}
+
+// One handler for the exercise rows and start buttons of all seven days, attached to the document
+// once at the start: on the week's element it would keep the week, figures and all, alive after the
+// view is replaced, until the engine's next full garbage collection.
+export function bindWeek() {
+  document.addEventListener('click', (e) => {
     const el = e.target instanceof Element ? e.target : null;
-    const row = el?.closest('.exr');
+    if (!week || !el?.closest('#view .week')) return;
+    const { plan, keys } = week;
+    const row = el.closest('.exr');
     if (row) {
       const i = Number(row.dataset.d);
       exDialog(plan[i].ex[Number(row.dataset.x)], keys[i]);
       return;
     }
-    const start = el?.closest('[data-start]');
+    const start = el.closest('[data-start]');
     if (start) startWorkout(keys[Number(start.dataset.start)]);
   });
 }

@@ -132,7 +132,7 @@ export function restorePage() {
   if (isPage(p)) setPage(p);
 }
 
-// Document-wide handlers, attached once; views never add document listeners of their own.
+// Document-wide handlers, attached once; drawing a view never adds a document listener.
 export function bindFrame() {
   watchChanges();
   document.addEventListener('click', (e) => {

@@ -167,11 +167,10 @@ async function measureSwitches(x, exes, doc, runs) {
 // Proportional set size of a process and all its descendants, in KiB.
 function treePss(root) {
   const parts = [];
-  for (const { pid } of processTree(root)) {
+  for (const { pid, comm } of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       const kib = Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] || 0);
-      const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
       parts.push({ pid, comm, kib });
     } catch {
       // Gone meanwhile, or not ours to read.
@@ -185,7 +184,6 @@ function treePss(root) {
 // size). Each step waits for a frame and a short pause, as a quick user would.
 const SOAK_BLOCK = `
   const [seconds, LOG_EVERY] = args;
-  const ROWS = 148;
   const end = performance.now() + seconds * 1000;
   const pause = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 40)));
   const go = (p) => document.querySelector('#side [data-go="' + p + '"]').click();
@@ -197,8 +195,8 @@ const SOAK_BLOCK = `
     await pause();
     // One row, as a user's click reaches it: a list of all rows held across the pauses would keep
     // the whole table alive after its view is replaced, until the engine's next full collection.
-    const row = log && (document.querySelector('#ftb tr[data-ix]:nth-child(' + ((rounds / LOG_EVERY) % ROWS + 1) + ')') ||
-      document.querySelector('#ftb tr[data-ix]'));
+    const rows = log ? document.querySelectorAll('#ftb tr[data-ix]').length : 0;
+    const row = rows && document.querySelector('#ftb tr[data-ix]:nth-child(' + ((rounds / LOG_EVERY) % rows + 1) + ')');
     if (row) {
       row.click();
       await pause();

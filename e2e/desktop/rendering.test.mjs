@@ -22,13 +22,7 @@ function gpuDevices() {
 }
 
 function webProcess(root) {
-  const web = processTree(root).find(({ pid }) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
-    } catch {
-      return false;
-    }
-  });
+  const web = processTree(root).find(({ comm }) => comm.startsWith('WebKitWebProces'));
   assert.ok(web, 'the web view has a web process');
   return web.pid;
 }

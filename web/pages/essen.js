@@ -6,7 +6,7 @@ import { esc, fmt, num, uid, todayKey, parseKey, longDate, MEALS } from '../mode
 import { calc } from '../engine/energy.js';
 import { FOODS, allFoods } from '../engine/foods.js';
 import { IDEAS, ideaKcal, ideaText, applyIdea } from '../engine/ideas.js';
-import { $, $$ } from '../ui/dom.js';
+import { $, $$, onClickWithin } from '../ui/dom.js';
 import { ICON, iconRef } from '../ui/icons.js';
 import { segHTML, bindSeg, toast, openDialog, closeOv } from '../ui/blocks.js';
 import { render } from '../ui/nav.js';
@@ -46,15 +46,11 @@ function tableRows() {
       : `<span class="addic">${iconRef('plus')}</span>`) + '</td></tr>').join('');
 }
 
-// One handler for the rows of every food table the page draws, attached to the document once at the
-// start. A handler on the table body would keep the body, and with it every row, alive after the
-// view is replaced, until the engine's next full garbage collection: some hundred kilobytes per
-// redraw of this page. The rows were drawn from allFoods() as it is now: every change of the own
-// foods redraws them.
+// One handler for the rows of every food table the page draws, attached once at the start (a handler
+// on the table body kept some hundred kilobytes per redraw of this page alive). The rows were drawn
+// from allFoods() as it is now: every change of the own foods redraws them.
 export function bindFoodTable() {
-  document.addEventListener('click', (e) => {
-    const el = e.target instanceof Element ? e.target : null;
-    if (!el?.closest('#view #ftb')) return;
+  onClickWithin('#view #ftb', (el) => {
     const del = el.closest('[data-del]');
     if (del) {
       S.custom.splice(+del.dataset.del, 1);

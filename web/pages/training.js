@@ -6,7 +6,7 @@ import { esc, todayKey, addDays, parseKey, wdIndex, GOALS, WDS } from '../model/
 import { buildPlan, planFor } from '../engine/plan.js';
 import { MUSCLES, HOWTO } from '../engine/exercises.js';
 import { figAt } from './figs.js';
-import { $ } from '../ui/dom.js';
+import { $, onClickWithin } from '../ui/dom.js';
 import { ICON } from '../ui/icons.js';
 import { segHTML, bindSeg, toast, openDialog, closeOv } from '../ui/blocks.js';
 import { startWorkout } from './workout.js';
@@ -115,13 +115,10 @@ export function vTraining() {
   week = { plan, keys };
 }
 
-// One handler for the exercise rows and start buttons of all seven days, attached to the document
-// once at the start: on the week's element it would keep the week, figures and all, alive after the
-// view is replaced, until the engine's next full garbage collection.
+// One handler for the exercise rows and start buttons of all seven days, attached once at the start
+// (a handler on the week's element kept the week, figures and all, alive after each redraw).
 export function bindWeek() {
-  document.addEventListener('click', (e) => {
-    const el = e.target instanceof Element ? e.target : null;
-    if (!week || !el?.closest('#view .week')) return;
+  onClickWithin('#view .week', (el) => {
     const { plan, keys } = week;
     const row = el.closest('.exr');
     if (row) {

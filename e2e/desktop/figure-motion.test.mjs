@@ -1,7 +1,7 @@
 // The stick figures move in the real window as their drawings say, wherever and whenever they are
 // drawn. WebKitGTK does not show a script what a <use> draws, so each figure is judged from
-// screenshots: beside it lies an inline copy of its drawing on the same clock, and over one cycle the
-// figure must look as the copy does, while the copy moves.
+// screenshots: an inline copy of its drawing runs on the same clock, and over one cycle the figure
+// must look as the copy does, while the copy moves.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -19,44 +19,56 @@ before(async () => {
 });
 after(() => stop?.());
 
-const PRELUDE = 'const $ = (s) => { const e = document.querySelector(s); if (!e) throw new Error("no " + s); return e; };' +
-  'const painted = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));' +
-  'const go = (p) => $(`#side [data-go="${p}"]`).click();';
+// Page helpers; `drawing(el)` is the shared drawing that the figure in `el` shows, and how far its
+// bones move (the largest range of a line end, in drawing units).
+const PRELUDE = `const $ = (s) => { const e = document.querySelector(s); if (!e) throw new Error('no ' + s); return e; };
+  const painted = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const go = (p) => $('#side [data-go="' + p + '"]').click();
+  const drawing = (el) => {
+    const g = document.querySelector(el.querySelector('use').getAttribute('href'));
+    const ranges = [...g.querySelectorAll('line > animate')].map((a) => a.getAttribute('values').split(';').map(Number));
+    return { g, reach: Math.max(0, ...ranges.map((v) => Math.max(...v) - Math.min(...v))) };
+  };`;
 
 // Picks, among the figures inside `within` that lie in the window, the one whose bones move most,
-// and lays an inline copy of its drawing, on the clock of the shared drawings, over a corner of the
-// window that the figure does not cover. Returns the figure's and the copy's boxes (window pixels,
-// whole numbers; the copy sits at the same fraction of a pixel) and the cycle in seconds.
+// and lays an inline copy of its drawing over a corner of the window that the figure does not cover.
+// The copy lies in the element of the shared drawings, whose clock it then runs on: the figure and
+// the copy take each pose in the same step. Returns the figure's and the copy's boxes in window
+// pixels (the engine draws the figure from the whole pixel nearest to its box) and the cycle in
+// seconds.
 const MARK = `
   const within = args[0];
-  document.getElementById('figcopy')?.remove();
-  const reach = (svg) => {
-    const g = document.querySelector(svg.querySelector('use').getAttribute('href'));
-    let most = 0;
-    for (const a of g.querySelectorAll('line > animate')) {
-      const v = a.getAttribute('values').split(';').map(Number);
-      most = Math.max(most, Math.max(...v) - Math.min(...v));
-    }
-    return { g, most };
-  };
+  const defs = document.getElementById('figdefs');
   const inside = (r) => r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;
   const figs = [...document.querySelectorAll(within + ' svg.fig')].filter((f) => inside(f.getBoundingClientRect()));
   if (!figs.length) throw new Error('no figure in ' + within);
-  const fig = figs.map((f) => [f, reach(f).most]).sort((a, b) => b[1] - a[1])[0][0];
-  const { g } = reach(fig);
+  const fig = figs.sort((a, b) => drawing(b).reach - drawing(a).reach)[0];
+  const { g, reach } = drawing(fig);
   const r = fig.getBoundingClientRect();
-  const copy = document.createElement('div');
-  copy.id = 'figcopy';
-  copy.innerHTML = fig.outerHTML.replace(/<use[^>]*>(<\\/use>)?/, g.innerHTML);
-  const left = r.right < innerWidth / 2 ? innerWidth - r.width - 20 : 20;
-  const top = r.bottom < innerHeight / 2 ? innerHeight - r.height - 20 : 20;
-  copy.style.cssText = 'position:fixed;z-index:99999;left:' + (left + r.left % 1) + 'px;top:' + (top + r.top % 1) + 'px';
-  document.body.append(copy);
-  copy.firstElementChild.setCurrentTime(document.getElementById('figdefs').getCurrentTime());
+  const left = r.right < innerWidth / 2 ? Math.round(innerWidth - r.width - 20) : 20;
+  const top = r.bottom < innerHeight / 2 ? Math.round(innerHeight - r.height - 20) : 20;
+  const d = defs.getBoundingClientRect();
+  window.__defsStyle = defs.getAttribute('style');
+  defs.style.overflow = 'visible';
+  defs.style.zIndex = '99999';
+  // As the figure's view box (0 -6 100 104) maps the drawing into its square: scaled to the height,
+  // centred across. A nested <svg> would run a clock of its own.
+  const x = left - d.left;
+  const y = top - d.top;
+  const k = r.height / 104;
+  let bg = fig;
+  while (/^rgba\(.*, 0\)$|^transparent$/.test(getComputedStyle(bg).backgroundColor)) bg = bg.parentElement;
+  defs.insertAdjacentHTML('beforeend', '<g id="figcopy"><rect x="' + x + '" y="' + y + '" width="' + r.width + '" height="' + r.height +
+    '" fill="' + getComputedStyle(bg).backgroundColor + '"/><g transform="translate(' + (x + (r.width - 100 * k) / 2) + ' ' + (y + 6 * k) +
+    ') scale(' + k + ')">' + g.innerHTML + '</g></g>');
   await painted();
-  const box = (e) => { const b = e.getBoundingClientRect(); return [Math.floor(b.left), Math.floor(b.top), Math.ceil(b.width) + 1, Math.ceil(b.height) + 1]; };
-  return { fig: box(fig), copy: box(copy.firstElementChild), key: g.id, reach: reach(fig).most,
+  const box = (b) => [Math.round(b.left), Math.round(b.top), Math.ceil(r.width), Math.ceil(r.height)];
+  return { fig: box(r), copy: box({ left, top }), key: g.id, reach,
     cycle: parseFloat(g.querySelector('animate').getAttribute('dur')) };`;
+
+const UNMARK = `const defs = document.getElementById('figdefs');
+  document.getElementById('figcopy').remove();
+  defs.setAttribute('style', window.__defsStyle);`;
 
 async function pixels(file, [l, t, w, h]) {
   const { stdout } = await run('convert', [file, '-crop', `${w}x${h}+${l}+${t}`, '+repage', '-depth', '8', 'rgb:-'],
@@ -84,7 +96,7 @@ async function judge(name, within) {
     const file = await screenshot(x, win, `figure-motion-${name}-${i}`);
     shots.push([await pixels(file, m.fig), await pixels(file, m.copy)]);
   }
-  await app.probe.run("document.getElementById('figcopy').remove()");
+  await app.probe.run(UNMARK);
   const moves = Math.max(...shots.map(([, c]) => differing(c, shots[0][1])));
   const apart = Math.max(...shots.map(([f, c]) => differing(f, c)));
   return { ...m, shots: shots.length, moves, apart };
@@ -96,11 +108,7 @@ const CASES = [
   ['week', "go('training')", '#view .week'],
   ['week-redrawn', "$('#tmin [data-v=\"45\"]').click()", '#view .week'],
   // The dialog opens on the exercise whose figure moves most; the workout starts at it.
-  ['exercise-dialog', `const best = [...document.querySelectorAll('#view .exr')].map((b) => {
-      const vs = [...document.querySelector(b.querySelector('use').getAttribute('href')).querySelectorAll('line > animate')]
-        .map((a) => a.getAttribute('values').split(';').map(Number));
-      return [b, Math.max(0, ...vs.map((v) => Math.max(...v) - Math.min(...v)))];
-    }).sort((a, b) => b[1] - a[1])[0][0];
+  ['exercise-dialog', `const best = [...document.querySelectorAll('#view .exr')].sort((a, b) => drawing(b).reach - drawing(a).reach)[0];
     best.scrollIntoView({ block: 'center' }); best.click()`, '#ov'],
   ['workout', "$('#exgo').click()", '#view .wofig'],
   ['week-after-workout', "$('#woplan').click()", '#view .week'],
@@ -118,7 +126,7 @@ test('every figure moves as an inline copy of its drawing does, after a round th
       const info = JSON.stringify(r);
       st.diagnostic(info);
       assert.ok(r.moves > 0.01 * r.fig[2] * r.fig[3], `the copy moves: ${info}`);
-      assert.ok(r.apart <= 0.25 * r.moves, `the figure moves as its copy does: ${info}`);
+      assert.ok(r.apart <= 0.1 * r.moves, `the figure moves as its copy does: ${info}`);
     });
   }
 });

@@ -96,8 +96,8 @@ const FOCUSED = `const a = document.activeElement;
   return { inDialog: document.getElementById('ov').contains(a), id: a.id || a.textContent.trim().slice(0, 30) };`;
 const focused = () => app.probe.run(FOCUSED);
 
-// [dialog (the start of its title), page, the control that opens it, its last control, what Enter on that control does (a
-// page script that returns true once it has happened)]
+// [dialog (the start of its title), page, the control that opens it, its last control, what Enter
+// on that control does (a page script that returns true once it has happened)]
 const DIALOGS = [
   ['Bewegung eintragen', 'heute', '#hact', 'aok',
     "const t = document.getElementById('toast'); return document.getElementById('ov').hidden && t?.classList.contains('on') && t.textContent.endsWith(' eingetragen');"],

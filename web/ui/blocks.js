@@ -137,7 +137,7 @@ export function closeOv() {
   ov.innerHTML = '';
   const back = opener;
   opener = null;
-  if (back && back.isConnected && back !== document.body) back.focus({ preventScroll: true });
+  if (back?.isConnected) back.focus({ preventScroll: true });
 }
 
 // Tab on the last control of the dialog goes on at the first, Shift+Tab on the first at the last;

@@ -44,9 +44,10 @@ void tell_start_failure(const wv::BuildError& error) {
       break;
     case Kind::DataFolder:
       message.primary = "Quarn Fit kann seinen Datenordner nicht verwenden.";
-      message.secondary = "Deine Daten wurden nicht verändert. Prüfe, ob der Ordner besteht und du darin schreiben "
-                          "darfst, und starte Quarn Fit dann erneut.\n\nFehler: " +
-                          error.text;
+      message.secondary =
+          "Deine Daten wurden nicht verändert. Prüfe, ob der Ordner besteht und du darin schreiben "
+          "darfst, und starte Quarn Fit dann erneut.\n\nFehler: " +
+          error.text;
       break;
     case Kind::Other: tell_start_failure(error.text); return;
   }
@@ -54,8 +55,11 @@ void tell_start_failure(const wv::BuildError& error) {
 }
 
 void tell_start_failure(const std::string& detail) {
-  wv::show_message({wv::MessageKind::Error, DIALOG_TITLE, "Quarn App konnte nicht gestartet werden.",
-                    "Deine Daten wurden nicht verändert.\n\nFehler: " + detail, {"OK"}});
+  wv::show_message({wv::MessageKind::Error,
+                    DIALOG_TITLE,
+                    "Quarn App konnte nicht gestartet werden.",
+                    "Deine Daten wurden nicht verändert.\n\nFehler: " + detail,
+                    {"OK"}});
 }
 
 std::optional<std::string> DataSafety::before_window(wv::App& app) {
@@ -63,8 +67,8 @@ std::optional<std::string> DataSafety::before_window(wv::App& app) {
   paths_ = store_paths(app.data_dir());
   const RoomCheck room = check_room(paths_);
   if (!room.ok()) {
-    wv::show_message({wv::MessageKind::Error, DIALOG_TITLE, room_refusal_title(room),
-                      room_refusal_text(paths_, room), {"OK"}});
+    wv::show_message(
+        {wv::MessageKind::Error, DIALOG_TITLE, room_refusal_title(room), room_refusal_text(paths_, room), {"OK"}});
     return room_log(paths_, room);
   }
   start_ = guard_store(paths_, std::time(nullptr));
@@ -137,7 +141,9 @@ void DataSafety::page_ended(wv::App& app, const std::string& label) {
   }
   log("the page's web process ended again within a minute");
   const int answer = wv::show_message(
-      {wv::MessageKind::Error, DIALOG_TITLE, "Die Anzeige von Quarn Fit wurde erneut unerwartet beendet.",
+      {wv::MessageKind::Error,
+       DIALOG_TITLE,
+       "Die Anzeige von Quarn Fit wurde erneut unerwartet beendet.",
        "Das ist innerhalb einer Minute zum zweiten Mal passiert. Deine gespeicherten Daten bleiben erhalten. Du "
        "kannst Quarn Fit schließen oder die Anzeige noch einmal laden.",
        {"Neu laden", "Schließen"}},

@@ -29,12 +29,12 @@ constexpr std::string_view STORE_HOST = "localhost";
 constexpr std::string_view SNAPSHOT_FOLDER = "store-check.tmp";
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
 std::uint64_t file_size(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
@@ -89,7 +89,7 @@ void set_time(const std::string& path, std::time_t when) {
 }
 
 std::optional<std::time_t> modified(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
   return st.st_mtime;
 }
@@ -242,7 +242,7 @@ RoomCheck check_room(const StorePaths& paths) {
     check.error = error;
     return check;
   };
-  struct statvfs info{};
+  struct statvfs info {};
   if (statvfs(paths.data_dir.c_str(), &info) != 0) return refuse(paths.data_dir, errno);
   if (info.f_flag & ST_RDONLY) return refuse(paths.data_dir, EROFS);
 
@@ -417,8 +417,8 @@ std::string room_refusal_title(const RoomCheck& check) {
 std::string room_refusal_text(const StorePaths& paths, const RoomCheck& check) {
   std::string text;
   if (check.status == RoomCheck::Status::Full) {
-    text = "Quarn Fit kann nicht starten: Auf dem Laufwerk mit deinen Daten sind nur noch " +
-           format_bytes(check.free) + " frei, nötig sind mindestens " + format_bytes(check.needed) + ".";
+    text = "Quarn Fit kann nicht starten: Auf dem Laufwerk mit deinen Daten sind nur noch " + format_bytes(check.free) +
+           " frei, nötig sind mindestens " + format_bytes(check.needed) + ".";
   } else {
     text = "Quarn Fit kann nicht starten: Es darf nicht in " + check.path + " schreiben.";
   }
@@ -429,8 +429,8 @@ std::string room_refusal_text(const StorePaths& paths, const RoomCheck& check) {
 }
 
 std::string room_notice(const RoomCheck& check) {
-  const std::string why = check.status == RoomCheck::Status::Full ? "Der Speicherplatz ist voll"
-                                                                   : "Der Datenordner ist schreibgeschützt";
+  const std::string why =
+      check.status == RoomCheck::Status::Full ? "Der Speicherplatz ist voll" : "Der Datenordner ist schreibgeschützt";
   return why + ": Deine Änderungen können gerade nicht gespeichert werden. " +
          (check.status == RoomCheck::Status::Full ? "Schaffe Platz" : "Gib Quarn Fit wieder Schreibrechte") +
          ", bevor du Quarn Fit schließt, sonst gehen sie verloren.";

@@ -40,10 +40,10 @@ std::vector<std::string> store_files(const StorePaths& paths);
 struct RoomCheck {
   enum class Status { Ok, Full, ReadOnly };
   Status status = Status::Ok;
-  std::string path;         // what cannot be written (ReadOnly)
-  int error = 0;            // errno of that (ReadOnly)
-  std::uint64_t free = 0;   // bytes the user may still write there
-  std::uint64_t needed = 0; // bytes asked for: a few MiB, and several times the store's size
+  std::string path;          // what cannot be written (ReadOnly)
+  int error = 0;             // errno of that (ReadOnly)
+  std::uint64_t free = 0;    // bytes the user may still write there
+  std::uint64_t needed = 0;  // bytes asked for: a few MiB, and several times the store's size
 
   bool ok() const { return status == Status::Ok; }
 };
@@ -91,8 +91,8 @@ std::optional<std::string> keep_copy(const StorePaths& paths, std::string_view t
 // What the start found and did before the web view opened the store.
 struct StartReport {
   Inspection found;
-  std::optional<Copy> restored;  // the copy that the page is to take instead of the store's document
-  std::string aside;             // the folder that now holds what was found damaged, if anything
+  std::optional<Copy> restored;        // the copy that the page is to take instead of the store's document
+  std::string aside;                   // the folder that now holds what was found damaged, if anything
   std::optional<std::string> problem;  // a step that failed (the start goes on without it)
 };
 

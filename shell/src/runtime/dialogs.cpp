@@ -16,8 +16,9 @@ int show_message(const Message& message, App* app, std::string_view window_label
   const GtkMessageType type = message.kind == MessageKind::Info      ? GTK_MESSAGE_INFO
                               : message.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                                                                      : GTK_MESSAGE_ERROR;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                             GTK_BUTTONS_NONE, "%s", message.primary.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             type, GTK_BUTTONS_NONE, "%s", message.primary.c_str());
   if (!message.secondary.empty())
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.secondary.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), message.title.c_str());

@@ -13,9 +13,9 @@ enum class MessageKind { Info, Warning, Error };
 
 struct Message {
   MessageKind kind = MessageKind::Error;
-  std::string title;      // of the dialog window
-  std::string primary;    // the message, in bold
-  std::string secondary;  // what it means and what to do
+  std::string title;                 // of the dialog window
+  std::string primary;               // the message, in bold
+  std::string secondary;             // what it means and what to do
   std::vector<std::string> buttons;  // labels, the last one the default
 };
 

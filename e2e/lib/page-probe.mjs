@@ -65,6 +65,14 @@ export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
   });
   socket.on('error', () => {});
 
+  const request = (message) => {
+    const id = nextId++;
+    return new Promise((ok, fail) => {
+      pending.set(id, { ok, fail });
+      socket.write(`${JSON.stringify({ id, ...message })}\n`);
+    });
+  };
+
   const probe = {
     events,
     // Resolves with the first load-finished event of a URI that passes `test` (a string is the exact URI)
@@ -90,11 +98,12 @@ export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
       });
     },
     run(js) {
-      const id = nextId++;
-      return new Promise((ok, fail) => {
-        pending.set(id, { ok, fail });
-        socket.write(`${JSON.stringify({ id, js })}\n`);
-      });
+      return request({ js });
+    },
+    // What the program's own windows show outside the page: [{ title, texts: [label texts] }] for
+    // every visible top-level window (notices above the page, dialogs).
+    windowTexts() {
+      return request({ gtk: 'texts' });
     },
     close() {
       socket.destroy();

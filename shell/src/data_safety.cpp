@@ -11,7 +11,9 @@ namespace quarn {
 namespace {
 
 constexpr const char* WINDOW = "main";
-constexpr const char* DIALOG_TITLE = "Quarn Fit";
+// Not the main window's title: a dialog is a window of its own, and the desktop lists both.
+constexpr const char* ERROR_TITLE = "Quarn Fit – Fehler";
+constexpr const char* NOTE_TITLE = "Quarn Fit – Hinweis";
 constexpr const char* APP_PAGE_PATTERN = "quarn://localhost/quarn-fit/*";
 constexpr unsigned ROOM_CHECK_SECONDS = 5;
 constexpr const char* ROOM_NOTICE = "storage";
@@ -32,11 +34,12 @@ std::string storage_event(bool writable) {
 
 void tell_start_failure(const wv::BuildError& error) {
   using Kind = wv::BuildError::Kind;
-  wv::Message message{wv::MessageKind::Error, DIALOG_TITLE, {}, {}, {"OK"}};
+  wv::Message message{wv::MessageKind::Error, ERROR_TITLE, {}, {}, {"OK"}};
   switch (error.kind) {
     case Kind::NoDisplay: return;
     case Kind::AlreadyRunning:
       message.kind = wv::MessageKind::Info;
+      message.title = NOTE_TITLE;
       message.primary = "Quarn Fit läuft bereits.";
       message.secondary =
           "Deine Daten sind schon in einem anderen Fenster von Quarn Fit geöffnet. Wechsle bitte zu diesem "
@@ -56,7 +59,7 @@ void tell_start_failure(const wv::BuildError& error) {
 
 void tell_start_failure(const std::string& detail) {
   wv::show_message({wv::MessageKind::Error,
-                    DIALOG_TITLE,
+                    ERROR_TITLE,
                     "Quarn App konnte nicht gestartet werden.",
                     "Deine Daten wurden nicht verändert.\n\nFehler: " + detail,
                     {"OK"}});
@@ -68,11 +71,13 @@ std::optional<std::string> DataSafety::before_window(wv::App& app) {
   const RoomCheck room = check_room(paths_);
   if (!room.ok()) {
     wv::show_message(
-        {wv::MessageKind::Error, DIALOG_TITLE, room_refusal_title(room), room_refusal_text(paths_, room), {"OK"}});
+        {wv::MessageKind::Error, ERROR_TITLE, room_refusal_title(room), room_refusal_text(paths_, room), {"OK"}});
     return room_log(paths_, room);
   }
   start_ = guard_store(paths_, std::time(nullptr));
-  if (start_.found.health != Inspection::Health::Sound && !start_.found.detail.empty())
+  using Health = Inspection::Health;
+  const Health health = start_.found.health;
+  if (health == Health::Damaged || health == Health::BadText || start_.restored)
     log("the stored document: " + start_.found.detail);
   if (start_.problem) log(*start_.problem);
   if (start_.restored) log("restored the copy " + start_.restored->path);
@@ -142,7 +147,7 @@ void DataSafety::page_ended(wv::App& app, const std::string& label) {
   log("the page's web process ended again within a minute");
   const int answer = wv::show_message(
       {wv::MessageKind::Error,
-       DIALOG_TITLE,
+       ERROR_TITLE,
        "Die Anzeige von Quarn Fit wurde erneut unerwartet beendet.",
        "Das ist innerhalb einer Minute zum zweiten Mal passiert. Deine gespeicherten Daten bleiben erhalten. Du "
        "kannst Quarn Fit schließen oder die Anzeige noch einmal laden.",

@@ -113,11 +113,11 @@ bool DataSafety::check_room_now() {
   const RoomCheck room = check_room(paths_);
   if (!room.ok()) {
     wv::show_notice(*app_, WINDOW, ROOM_NOTICE, wv::MessageKind::Error, room_notice(room), false);
-    if (!blocked_) {
-      blocked_ = true;
-      log(room_log(paths_, room));
-      wv::run_page_script(*app_, WINDOW, storage_event(false));
-    }
+    if (!blocked_) log(room_log(paths_, room));
+    blocked_ = true;
+    // Told at every check, not only at the change: a page loaded since then starts out thinking
+    // that it can write.
+    wv::run_page_script(*app_, WINDOW, storage_event(false));
   } else if (blocked_) {
     blocked_ = false;
     wv::hide_notice(*app_, WINDOW, ROOM_NOTICE);

@@ -74,20 +74,31 @@ std::optional<std::string> DataSafety::before_window(wv::App& app) {
         {wv::MessageKind::Error, ERROR_TITLE, room_refusal_title(room), room_refusal_text(paths_, room), {"OK"}});
     return room_log(paths_, room);
   }
-  start_ = guard_store(paths_, std::time(nullptr));
-  using Health = Inspection::Health;
-  const Health health = start_.found.health;
-  if (health == Health::Damaged || health == Health::BadText || start_.restored)
-    log("the stored document: " + start_.found.detail);
-  if (start_.problem) log(*start_.problem);
-  if (start_.restored) log("restored the copy " + start_.restored->path);
-  if (!start_.aside.empty()) log("moved what was damaged to " + start_.aside);
+  // Reading close to a megabyte of store and copy takes some milliseconds; the window and the
+  // forwarding page take far longer, and nothing opens the store before the application page.
+  start_ = std::async(std::launch::async, [paths = paths_] { return guard_store(paths, std::time(nullptr)); });
   return std::nullopt;
 }
 
+std::string DataSafety::store_checked() {
+  const StartReport report = start_.get();
+  using Health = Inspection::Health;
+  const Health health = report.found.health;
+  if (health == Health::Damaged || health == Health::BadText || report.restored)
+    log("the stored document: " + report.found.detail);
+  if (report.problem) log(*report.problem);
+  if (report.restored) log("restored the copy " + report.restored->path);
+  if (!report.aside.empty()) log("moved what was damaged to " + report.aside);
+  if (const auto notice = start_notice(report)) {
+    wv::show_notice(*app_, WINDOW, START_NOTICE, report.restored ? wv::MessageKind::Info : wv::MessageKind::Warning,
+                    *notice, true);
+    log(*notice);
+  }
+  return report.restored ? restore_script(STORE_KEY, report.restored->text) : std::string();
+}
+
 void DataSafety::configure(wv::WebviewWindowBuilder& window) {
-  if (start_.restored)
-    window.initialization_script_once(restore_script(STORE_KEY, start_.restored->text), APP_PAGE_PATTERN);
+  window.initialization_script_once([this] { return store_checked(); }, APP_PAGE_PATTERN);
   window.on_page_ended([this](wv::App& app, const std::string& label) {
     // Not inside the web view's signal: the answer may need a dialog of its own.
     wv::post_to_main([this, app, label]() mutable { page_ended(app, label); });
@@ -95,14 +106,6 @@ void DataSafety::configure(wv::WebviewWindowBuilder& window) {
 }
 
 void DataSafety::after_window() {
-  if (const auto notice = start_notice(start_)) {
-    const bool restored = start_.restored.has_value();
-    wv::show_notice(*app_, WINDOW, START_NOTICE, restored ? wv::MessageKind::Info : wv::MessageKind::Warning, *notice,
-                    true);
-    log(*notice);
-  }
-  start_.found.text.clear();
-  start_.found.text.shrink_to_fit();
   wv::repeat_on_main(ROOM_CHECK_SECONDS, [this] {
     check_room_now();
     return true;

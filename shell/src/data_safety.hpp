@@ -3,6 +3,7 @@
 // guard and the runtime: the store checked and its copy kept before the web view opens it, a notice
 // while writes cannot succeed, the page loaded again when its process dies, and every failure of
 // the start told in a dialog as well as on standard error.
+#include <future>
 #include <optional>
 #include <string>
 
@@ -25,23 +26,27 @@ void tell_start_failure(const std::string& detail);
 class DataSafety {
  public:
   // In the setup step, before the window is built: refuses the start (after telling the user) when
-  // the data folder has no room or cannot be written, else checks the store and keeps its copy.
-  // The error text for the setup step, or nothing.
+  // the data folder has no room or cannot be written, else starts checking the store and keeping
+  // its copy, beside the window's own start. The error text for the setup step, or nothing.
   std::optional<std::string> before_window(wv::App& app);
-  // The copy to put back, and what to do when the page's process dies.
+  // The copy to put back, taken once the store has been checked, which is before the application
+  // page's document exists and so before the web view opens the store; and what to do when the
+  // page's process dies.
   void configure(wv::WebviewWindowBuilder& window);
-  // Tells what the start found, and checks the room from now on.
+  // Checks the room from now on.
   void after_window();
   // The page's storage_check; false for other commands.
   bool handle_command(wv::Invoke& call);
 
  private:
   bool check_room_now();
+  // Waits for the check of the store, tells what it found; the script that puts a copy back.
+  std::string store_checked();
   void page_ended(wv::App& app, const std::string& label);
 
   std::optional<wv::App> app_;
   StorePaths paths_;
-  StartReport start_;
+  std::future<StartReport> start_;
   bool blocked_ = false;
   PageCrashes crashes_;
 };

@@ -10,10 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "app/json_check.hpp"
 #include "app/navigation_policy.hpp"
@@ -39,12 +37,24 @@ std::uint64_t file_size(const std::string& path) {
 }
 
 std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(out).str();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
 }
 
 std::string errno_text(const std::string& what, int error) { return what + ": " + std::strerror(error); }
@@ -144,9 +154,10 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 Inspection damaged(std::string detail) { return {Inspection::Health::Damaged, {}, std::move(detail)}; }
 
-Inspection inspect_database(const std::string& file, std::string_view key) {
+// `file` is an SQLite URI ("file:..."), so that it can say how to open the database.
+Inspection inspect_database(const std::string& file, int mode, std::string_view key) {
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int opened = sqlite3_open_v2(file.c_str(), &raw, mode | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
   Db db(raw);
   if (opened != SQLITE_OK) return damaged(std::string("cannot open: ") + sqlite3_errstr(opened));
 
@@ -263,9 +274,28 @@ RoomCheck check_room(const StorePaths& paths) {
   return check;
 }
 
+// A path as an SQLite URI: "%", "?" and "#" would be read as URI syntax.
+std::string sqlite_uri(const std::string& path, std::string_view query) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + std::string(query);
+}
+
 Inspection inspect_store(const StorePaths& paths, std::string_view key) {
   if (!exists(paths.store)) return {Inspection::Health::Missing, {}, "no database"};
-  // A snapshot, so that SQLite replays a log the web view left behind without writing the user's
+  // Without a write-ahead log the file alone is the whole database: read it as it lies, with no
+  // lock, no index file and no write. (A store the web view closed normally has none.)
+  if (!exists(paths.store + "-wal"))
+    return inspect_database(sqlite_uri(paths.store, "mode=ro&immutable=1"), SQLITE_OPEN_READONLY, key);
+  // A snapshot, so that SQLite replays the log the web view left behind without writing the user's
   // files, and so that a damaged database is never touched.
   const std::string snapshot = paths.data_dir + "/" + std::string(SNAPSHOT_FOLDER);
   std::error_code ignored;
@@ -276,7 +306,7 @@ Inspection inspect_store(const StorePaths& paths, std::string_view key) {
   fs::copy_file(paths.store, copy, error);
   if (!error && exists(paths.store + "-wal")) fs::copy_file(paths.store + "-wal", copy + "-wal", error);
   Inspection result = error ? Inspection{Inspection::Health::Damaged, {}, "cannot copy the store: " + error.message()}
-                            : inspect_database(copy, key);
+                            : inspect_database(sqlite_uri(copy, "mode=rw"), SQLITE_OPEN_READWRITE, key);
   fs::remove_all(snapshot, ignored);
   return result;
 }
@@ -295,7 +325,7 @@ std::optional<std::string> keep_copy(const StorePaths& paths, std::string_view t
   if (mkdir(paths.copies.c_str(), 0700) != 0 && errno != EEXIST)
     return errno_text("cannot make " + paths.copies, errno);
   const std::string newest = copy_name(paths, 0);
-  if (const auto known = read_file(newest); known && *known == text) {
+  if (const auto known = file_size(newest) == text.size() ? read_file(newest) : std::nullopt; known && *known == text) {
     set_time(newest, now);
     return std::nullopt;
   }

@@ -29,14 +29,34 @@ WebKitUserScript* add_top_frame_script(WebKitUserContentManager* manager, const 
   return script;
 }
 
-// A script for one document only: taken out of the manager once a document it matched has finished
-// loading (by then it has run at that document's start), so that a reload or a later document does
-// not run it again.
+// A script for one document only: asked for when the navigation to the first matching document is
+// decided, and taken out of the manager once that document has finished loading (by then it has run
+// at the document's start), so that a reload or a later document does not run it again.
 struct OnceScript {
   WebKitUserContentManager* manager;  // held
-  WebKitUserScript* script;           // held
-  std::string prefix;                 // of the addresses it runs in
+  std::function<std::string()> source;
+  std::string pattern;
+  std::string prefix;                  // of the addresses it runs in
+  WebKitUserScript* script = nullptr;  // held while added
+  bool asked = false;
 };
+
+gboolean on_decide_policy_once(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                               gpointer data) {
+  auto* once = static_cast<OnceScript*>(data);
+  if (once->asked || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!uri || std::string_view(uri).substr(0, once->prefix.size()) != once->prefix) return FALSE;
+  once->asked = true;
+  // Added before the decision is answered: the web process hears of the script before it goes on
+  // with the navigation, on the same connection.
+  const std::string source = once->source();
+  if (!source.empty()) once->script = add_top_frame_script(once->manager, source, {once->pattern});
+  return FALSE;  // the decision itself is the navigation handler's
+}
 
 void on_load_changed_once(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* once = static_cast<OnceScript*>(data);
@@ -162,8 +182,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::initialization_script(std::string sc
   scripts_.push_back(std::move(script));
   return *this;
 }
-WebviewWindowBuilder& WebviewWindowBuilder::initialization_script_once(std::string script, std::string url_pattern) {
-  once_script_.emplace(std::move(script), std::move(url_pattern));
+WebviewWindowBuilder& WebviewWindowBuilder::initialization_script_once(std::function<std::string()> script,
+                                                                       std::string url_pattern) {
+  once_script_ = std::move(script);
+  once_pattern_ = std::move(url_pattern);
   return *this;
 }
 WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
@@ -199,9 +221,8 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   for (const auto& script : scripts_) webkit_user_script_unref(add_top_frame_script(manager, script));
   OnceScript* once = nullptr;
   if (once_script_) {
-    const auto& [source, pattern] = *once_script_;
-    once = new OnceScript{WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)),
-                          add_top_frame_script(manager, source, {pattern}), pattern.substr(0, pattern.find('*'))};
+    once = new OnceScript{WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)), std::move(once_script_), once_pattern_,
+                          once_pattern_.substr(0, once_pattern_.find('*'))};
   }
 
   WebKitSettings* settings = webkit_settings_new();
@@ -243,14 +264,17 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   }
   if (maximized_) gtk_window_maximize(GTK_WINDOW(window));
 
+  if (once) {
+    // Before the navigation handler, which may decide the navigation at once.
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy_once), once);
+    g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed_once), once, drop_once_script,
+                          GConnectFlags{});
+  }
   if (navigation_) {
     g_signal_connect_data(
         view, "decide-policy", G_CALLBACK(on_decide_policy), new NavigationHandler(std::move(navigation_)),
         [](gpointer p, GClosure*) { delete static_cast<NavigationHandler*>(p); }, GConnectFlags{});
   }
-  if (once)
-    g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed_once), once, drop_once_script,
-                          GConnectFlags{});
   if (page_ended_) {
     g_signal_connect_data(
         view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),

@@ -44,9 +44,12 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& content_languages(std::vector<std::string> tags);
   // Runs at document start in the top frame of every document, after the runtime's own scripts.
   WebviewWindowBuilder& initialization_script(std::string script);
-  // Runs at document start, after the other scripts, in the first top-level document whose address
-  // matches `url_pattern` (WebKit's pattern, e.g. "quarn://localhost/app/*"), and in no later one.
-  WebviewWindowBuilder& initialization_script_once(std::string script, std::string url_pattern);
+  // A script for the first top-level document whose address matches `url_pattern` (WebKit's
+  // pattern, e.g. "quarn://localhost/app/*"), and for no later one: `script` is asked for on the
+  // main thread when the navigation to that document is decided (so work it waits for can run
+  // until then), and its text runs at that document's start, after the other scripts. An empty
+  // text adds nothing.
+  WebviewWindowBuilder& initialization_script_once(std::function<std::string()> script, std::string url_pattern);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   WebviewWindowBuilder& on_page_ended(PageEndedHandler handler);
 
@@ -66,7 +69,8 @@ class WebviewWindowBuilder {
   std::optional<bool> prefer_dark_;
   std::vector<std::string> languages_;
   std::vector<std::string> scripts_;
-  std::optional<std::pair<std::string, std::string>> once_script_;  // script, URL pattern
+  std::function<std::string()> once_script_;
+  std::string once_pattern_;
   NavigationHandler navigation_;
   PageEndedHandler page_ended_;
 };

@@ -14,7 +14,7 @@ import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
 import { bigDoc } from '../lib/sample-docs.mjs';
 import {
   IS_ROOT, NOBODY, STORE, answerDialog, appFolder, chownTree, copyFolder, dialogOf, fillDisk, folderBytes,
-  launchProbedAs, noticesOf, overwrite, smallDisk, storeFile, storeText, truncate, webProcess,
+  noticesOf, overwrite, smallDisk, storeFile, storeText, truncate, webProcess,
 } from '../lib/faults.mjs';
 
 const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
@@ -35,7 +35,7 @@ const glasses = (text) => {
 
 // Starts the program on `dataHome` and waits for the application page.
 async function started(dataHome, as = null) {
-  const app = as ? await launchProbedAs(x, as, { dataHome }) : await launchProbed(x, { dataHome });
+  const app = await launchProbed(x, { dataHome, as });
   try {
     await app.probe.loaded();
     app.win = await app.window();
@@ -61,7 +61,7 @@ async function nextStart(dataHome, as = null) {
 
 // A start that the program refuses with a dialog: what the dialog said, how the process ended.
 async function refusedStart(dataHome, as = null, name = 'refused') {
-  const app = as ? await launchProbedAs(x, as, { dataHome }) : await launchProbed(x, { dataHome });
+  const app = await launchProbed(x, { dataHome, as });
   try {
     const dialog = await dialogOf(app);
     await screenshot(x, await findWindow(x, { name: dialog.title, pid: app.pid }), `data-faults-${name}`);

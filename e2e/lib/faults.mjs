@@ -5,8 +5,7 @@ import { execFile, spawn } from 'node:child_process';
 import { chown, cp, open, readdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { APP_IDENTIFIER, EXE, findWindow, freshDir, launch, waitFor, xdotool } from './desktop.mjs';
-import { connectProbe, PROBE_LIBRARY } from './page-probe.mjs';
+import { APP_IDENTIFIER, findWindow, freshDir, waitFor, xdotool } from './desktop.mjs';
 import { processTree } from '../../bench/proc.mjs';
 
 const run = promisify(execFile);
@@ -91,28 +90,6 @@ export async function storeText(dataHome, key, text) {
   child.stdin.end(sql);
   const code = await new Promise((ok) => child.once('close', ok));
   if (code !== 0) throw new Error(`sqlite3 failed: ${err}`);
-}
-
-// The program on the display as `user` (uid/gid) with the page probe preloaded. The probe must not
-// be preloaded into setpriv itself, which would take the socket for its own process.
-export async function launchProbedAs(x, user, { dataHome, env = {} } = {}) {
-  const sockets = await freshDir('quarn-probe-');
-  await chown(sockets, user.uid, user.gid);
-  const socketPath = join(sockets, 'probe.sock');
-  const app = await launch(x, {
-    exe: 'setpriv',
-    args: [`--reuid=${user.uid}`, `--regid=${user.gid}`, '--clear-groups', '--', 'env', `LD_PRELOAD=${PROBE_LIBRARY}`,
-      `QUARN_PROBE_SOCKET=${socketPath}`, EXE],
-    dataHome,
-    env: { HOME: dataHome, ...env },
-  });
-  try {
-    app.probe = await connectProbe(socketPath);
-  } catch (e) {
-    app.kill();
-    throw e;
-  }
-  return app;
 }
 
 // The program's dialog (a window of its own, titled "Quarn Fit – …") as the probe sees it:

@@ -141,6 +141,10 @@ export function setWritable(ok) {
   writable = ok !== false;
   if (writable && unsaved) {
     unsaved = false;
+    // The web view leaves out a write of the text it already holds, and what it holds may be just
+    // what the disk refused. The same document with a blank after it (it reads the same, should
+    // anything end between the two writes) first makes the real text a change again.
+    storeSet(STORE, docText(S) + ' ');
     save();
   }
 }

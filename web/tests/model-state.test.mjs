@@ -98,10 +98,17 @@ test('while the disk cannot be written every save is told, and the document is s
   assert.equal(JSON.parse(st.map.get(STORE)).credit, false);
   assert.deepEqual(toasts, [state.NOT_SAVED]);
   const writes = st.writes;
+  const values = [];
+  const setItem = st.setItem.bind(st);
+  st.setItem = (k, v) => { values.push(v); setItem(k, v); };
   state.setWritable(true);
-  assert.equal(st.writes, writes + 1);
+  // A storage that leaves out writes of the text it holds must write again: another text first.
+  assert.equal(st.writes, writes + 2);
+  assert.deepEqual(values.map((v) => JSON.parse(v)), [state.S, state.S]);
+  assert.notEqual(values[0], values[1]);
+  assert.equal(st.map.get(STORE), JSON.stringify(state.S));
   state.setWritable(true);
-  assert.equal(st.writes, writes + 1, 'nothing more to store');
+  assert.equal(st.writes, writes + 2, 'nothing more to store');
   await Promise.resolve();
   assert.deepEqual(toasts, [state.NOT_SAVED]);
   setHooks({ toast() {} });

@@ -198,13 +198,15 @@ Inspection inspect_database(const std::string& file, int mode, std::string_view 
   return {Inspection::Health::Sound, std::move(*text), {}};
 }
 
-std::string stamp(std::time_t when) {
+std::string local_time(std::time_t when, const char* format) {
   std::tm local{};
   localtime_r(&when, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
+  char text[40];
+  std::strftime(text, sizeof text, format, &local);
   return text;
 }
+
+std::string stamp(std::time_t when) { return local_time(when, "%Y-%m-%d_%H-%M-%S"); }
 
 // A new folder below `parent` named after the time; never one that already holds something.
 std::optional<std::string> new_aside_folder(const std::string& parent, std::time_t now) {
@@ -408,13 +410,7 @@ std::string restore_script(std::string_view key, std::string_view text) {
          "); } catch (e) {} })();";
 }
 
-std::string german_date_time(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[40];
-  std::strftime(text, sizeof text, "%d.%m.%Y, %H:%M Uhr", &local);
-  return text;
-}
+std::string german_date_time(std::time_t when) { return local_time(when, "%d.%m.%Y, %H:%M Uhr"); }
 
 std::optional<std::string> start_notice(const StartReport& report) {
   using Health = Inspection::Health;

@@ -47,7 +47,6 @@ void show_notice(App& app, std::string_view window_label, const std::string& id,
     label = gtk_label_new(nullptr);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
-    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
     g_object_set_data(G_OBJECT(bar), "wv-notice-label", label);
     g_signal_connect(bar, "response", G_CALLBACK(on_notice_response), nullptr);

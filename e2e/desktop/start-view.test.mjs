@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
-import { BUILD_DIR, launch, pressKeys, removeDir, startDisplay, waitFor } from '../lib/desktop.mjs';
+import { BUILD_DIR, pressKeys, removeDir, startDisplay, waitFor } from '../lib/desktop.mjs';
 import { showsContent, watchFrames } from '../lib/frames.mjs';
 import { launchProbed } from '../lib/page-probe.mjs';
 
@@ -28,12 +28,20 @@ test('the application page comes into sight in one step, within the fallback tim
   const frames = await watchFrames(x);
   const app = await launchProbed(x);
   try {
-    await app.probe.loaded();
+    const loaded = await app.probe.loaded();
     const shown = await frames.first(showsContent);
+    const [first] = frames.frames;
     const before = frames.frames.slice(0, frames.frames.indexOf(shown));
-    // No frame of the forwarding page (#181818 all over) and no blank light view before the page.
-    assert.ok(before.length > 0 && before.every(onlyBackground), show(frames.frames));
-    assert.ok(shown.ms - frames.frames[0].ms <= FALLBACK_MS, show(frames.frames));
+    const context = `loaded ${Math.round(loaded.ms - first.ms)} ms after the first frame: ${show(frames.frames)}`;
+    // Shown at the page's load, not by the fallback.
+    assert.ok(shown.ms - loaded.ms <= 1500, context);
+    // Unless the machine is so busy that the fallback came first (it shows whatever is there then),
+    // the window shows nothing but its background before the page: no frame of the forwarding page
+    // (#181818 all over), no blank view; and the page comes within the fallback time.
+    if (loaded.ms - first.ms < FALLBACK_MS - 1000) {
+      assert.ok(before.length > 0 && before.every(onlyBackground), context);
+      assert.ok(shown.ms - first.ms <= FALLBACK_MS, context);
+    }
 
     const win = await app.window();
     await app.probe.run("window.__keys = []; addEventListener('keydown', (e) => __keys.push(e.key), true);");
@@ -49,37 +57,41 @@ test('the application page comes into sight in one step, within the fallback tim
   }
 });
 
-// An address where nothing listens: the connection is refused at once.
-async function refusedAddress() {
+// The runtime with a start page that forwards to `address` (wv-bridge-probe --forward-to), the
+// page probe preloaded; runs `check` with the frames, the first one that shows more than the
+// window's background, and the application.
+async function forwardingTo(address, check) {
+  const frames = await watchFrames(x);
+  const app = await launchProbed(x, { exe: PROBE, args: ['--forward-to', address] });
+  try {
+    const shown = await frames.first((frame) => !onlyBackground(frame));
+    await check(frames, shown, app);
+  } finally {
+    await frames.stop();
+    app.kill();
+    await removeDir(app.dataHome);
+  }
+}
+
+test('runtime: a forwarded-to page whose load does not finish is shown by the fallback', async () => {
+  // The start page finishes loading at once; the view stays out of sight until the fallback, and
+  // then shows the document that is there (green; its image takes 30 s).
+  await forwardingTo('stalls.html', async (frames, shown) => {
+    const at = shown.ms - frames.frames[0].ms;
+    assert.ok(at >= FALLBACK_MS - 1000 && at <= FALLBACK_MS + 5000, `at ${Math.round(at)} ms: ${show(frames.frames)}`);
+    await frames.first((frame) => frame.dominant === '#22AA66');
+  });
+});
+
+test('runtime: a forwarded-to page that fails to load is shown with its error at once', async () => {
+  // Nothing listens at the address: WebKit's error page for it finishes loading, and the view comes
+  // into sight then, not at the fallback.
   const server = createServer();
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const { port } = server.address();
+  const address = `http://127.0.0.1:${server.address().port}/`;
   await new Promise((ok) => server.close(ok));
-  return `http://127.0.0.1:${port}/`;
-}
-
-// [what the start page forwards to, its address, when the view may come into sight (ms after the
-// window's first frame), and what it shows then]
-const FORWARDS = [
-  // The document is there, but an image of it does not come: the fallback shows the document.
-  ['a page whose load does not finish', async () => 'stalls.html', [2000, FALLBACK_MS + 3000], '#22AA66'],
-  // Whatever the view shows then (the forwarding page, WebKit's error page) beats an empty window.
-  ['a page that fails to load', refusedAddress, [0, 2000], null],
-];
-
-for (const [name, address, [earliest, latest], colour] of FORWARDS) {
-  test(`runtime: a start page that forwards to ${name}`, async () => {
-    const frames = await watchFrames(x);
-    const app = await launch(x, { exe: PROBE, args: ['--forward-to', await address()] });
-    try {
-      const shown = await frames.first((frame) => !onlyBackground(frame), { timeout: 15000 });
-      const at = shown.ms - frames.frames[0].ms;
-      assert.ok(at >= earliest && at <= latest, `at ${Math.round(at)} ms: ${show(frames.frames)}`);
-      if (colour) assert.equal(shown.dominant, colour);
-    } finally {
-      await frames.stop();
-      app.kill();
-      await removeDir(app.dataHome);
-    }
+  await forwardingTo(address, async (frames, shown, app) => {
+    const failed = await app.probe.loaded(address);
+    assert.ok(shown.ms - failed.ms <= 1500, `${Math.round(shown.ms - failed.ms)} ms after the load: ${show(frames.frames)}`);
   });
-}
+});

@@ -24,18 +24,12 @@ void finish(Reveal* reveal, bool show) {
   delete reveal;
 }
 
+// A load that fails finishes too, with WebKit's error page for the address that failed.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* reveal = static_cast<Reveal*>(data);
   if (event != WEBKIT_LOAD_FINISHED) return;
   const char* uri = webkit_web_view_get_uri(view);
   if (uri && reveal->start_uri != uri) finish(reveal, true);
-}
-
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer data) {
-  // A cancelled load gave way to another one, which is still to come.
-  if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
-    finish(static_cast<Reveal*>(data), true);
-  return FALSE;
 }
 
 gboolean on_fallback(gpointer data) {
@@ -61,7 +55,6 @@ void add_view_revealed_after_forwarding(GtkWindow* window, WebKitWebView* view, 
 
   auto* reveal = new Reveal{widget, std::move(start_uri)};
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), reveal);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), reveal);
   g_signal_connect(view, "destroy", G_CALLBACK(on_destroyed), reveal);
   reveal->fallback = g_timeout_add(REVEAL_FALLBACK_MS, on_fallback, reveal);
 }

@@ -13,8 +13,9 @@ inline constexpr unsigned REVEAL_FALLBACK_MS = 3000;
 
 // Puts `view` into `window` out of sight: laid out at the window's size and loading, but not drawn,
 // so the window shows its own background. The view is shown, and given the keyboard focus, once a
-// document other than `start_uri` (a start page that only forwards) has finished loading, a load
-// has failed, or REVEAL_FALLBACK_MS have passed; from then on it stays shown.
+// document other than `start_uri` (a start page that only forwards) has finished loading, or failed
+// to (WebKit's error page for it has loaded), or REVEAL_FALLBACK_MS have passed; from then on it
+// stays shown.
 //
 // Until then nothing of the forwarding page and none of the blank frames before it are drawn: each
 // of them costs, without accelerated compositing, a software paint in the web process and a blend

@@ -58,17 +58,21 @@ static unsigned long window_property(Display* d, Window w, Atom name, Window** i
   return count;
 }
 
-/* The first window of the window manager's client list that is not in `known`. */
-static Window new_window(Display* d, const Window* known, unsigned long known_count) {
+/* The first window of the window manager's client list that is not in `known`, which becomes the
+ * list as it is now. The server hands the identifiers of a program that has ended to the next one,
+ * so a window is new when it joins the list, whatever its identifier. */
+static Window new_window(Display* d, Atom client_list, Window** known, unsigned long* known_count) {
   Window* clients;
   Window found = None;
-  const unsigned long n = window_property(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), &clients);
+  const unsigned long n = window_property(d, DefaultRootWindow(d), client_list, &clients);
   for (unsigned long i = 0; i < n && found == None; i++) {
     unsigned long j = 0;
-    while (j < known_count && known[j] != clients[i]) j++;
-    if (j == known_count) found = clients[i];
+    while (j < *known_count && (*known)[j] != clients[i]) j++;
+    if (j == *known_count) found = clients[i];
   }
-  if (clients) XFree(clients);
+  if (*known) XFree(*known);
+  *known = clients;
+  *known_count = n;
   return found;
 }
 
@@ -153,10 +157,12 @@ int main(int argc, char** argv) {
   const int full_width = image->width, full_height = image->height;
 
   /* The root window's damage covers every window on the screen, so nothing drawn before the
-   * program's window is known can be missed. */
+   * program's window is known can be missed; the client list says when it is known. */
   const Damage damage = XDamageCreate(d, root, XDamageReportRawRectangles);
+  const Atom client_list = XInternAtom(d, "_NET_CLIENT_LIST", False);
+  XSelectInput(d, root, PropertyChangeMask);
   Window* known;
-  const unsigned long known_count = window_property(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), &known);
+  unsigned long known_count = window_property(d, root, client_list, &known);
   XSync(d, False);
   printf("ready\n");
   fflush(stdout);
@@ -167,15 +173,16 @@ int main(int argc, char** argv) {
   for (;;) {
     XEvent event;
     XNextEvent(d, &event);
-    if (event.type == damage_event + XDamageNotify && event.xany.serial >= read_serial && unread < 0)
+    if (event.type == damage_event + XDamageNotify && event.xany.serial >= read_serial && unread < 0) {
       unread = server_ms(((XDamageNotifyEvent*)&event)->timestamp);
-    if (XPending(d) || unread < 0) continue; /* everything that has come first, then one reading */
-    if (target == None) target = new_window(d, known, known_count);
-    XWindowAttributes attributes;
-    if (target == None || !XGetWindowAttributes(d, target, &attributes) || attributes.map_state != IsViewable) {
-      unread = -1;
-      continue;
+    } else if (event.type == PropertyNotify && event.xproperty.atom == client_list && target == None) {
+      target = new_window(d, client_list, &known, &known_count);
+      if (target != None && unread < 0) unread = server_ms(event.xproperty.time); /* a first reading */
     }
+    if (XPending(d) || unread < 0) continue; /* everything that has come first, then one reading */
+    XWindowAttributes attributes;
+    if (target == None || !XGetWindowAttributes(d, target, &attributes) || attributes.map_state != IsViewable)
+      continue; /* read once it can be read */
     XDamageSubtract(d, damage, None, None);
     /* The server writes the window's rows one after the other, as wide as the window. */
     image->width = attributes.width < full_width ? attributes.width : full_width;

@@ -5,7 +5,7 @@
 //   const frames = await watchFrames(x);         // before the program starts
 //   const app = await launch(x);
 //   const shown = await frames.first(showsContent);  // { ms, colours, dominant, share }
-//   frames.stop();
+//   await frames.stop();
 //
 // `ms` is on CLOCK_MONOTONIC, the clock of the page probe's events and of bench/stats.mjs' now().
 import { spawn } from 'node:child_process';
@@ -29,12 +29,12 @@ export async function watchFrames(x) {
   const frames = [];
   const waiters = new Set();
   await new Promise((ok, fail) => {
-    lines.once('line', (line) => (line === 'ready' ? ok() : fail(new Error(`xframes: ${line}`))));
     exited.then((code) => fail(new Error(`xframes exited (${code}): ${stderr}`)));
-  });
-  lines.on('line', (line) => {
-    frames.push(JSON.parse(line));
-    for (const w of waiters) w();
+    lines.on('line', (line) => {
+      if (line === 'ready') return ok();
+      frames.push(JSON.parse(line));
+      for (const w of waiters) w();
+    });
   });
   return {
     frames,

@@ -78,6 +78,8 @@ std::optional<std::string> setup_main_window(wv::App& app) {
       .on_navigation([](const wv::Url& url) {
         return quarn::navigation_policy({url.scheme, url.host, url.serialized}, wv::open_url);
       })
+      // index.html forwards to the application page at once: drawing it would only delay that page.
+      .reveal_after_forwarding(true)
       .build();
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/bridge.hpp"
 #include "runtime/languages.hpp"
 #include "runtime/rendering.hpp"
+#include "runtime/view_reveal.hpp"
 
 namespace wv {
 namespace {
@@ -125,6 +126,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler hand
   navigation_ = std::move(handler);
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::reveal_after_forwarding(bool reveal) {
+  reveal_after_forwarding_ = reveal;
+  return *this;
+}
 
 std::optional<std::string> WebviewWindowBuilder::build() {
   AppState& state = app_.state();
@@ -202,9 +207,12 @@ std::optional<std::string> WebviewWindowBuilder::build() {
       [](gpointer p, GClosure*) { delete static_cast<WindowEntry*>(p); }, GConnectFlags{});
   state.windows.emplace(label_, window);
 
-  gtk_container_add(GTK_CONTAINER(window), view_widget);
-  gtk_widget_show_all(window);
   const std::string start = std::string(APP_ORIGIN) + "/" + start_page_;
+  if (reveal_after_forwarding_)
+    add_view_revealed_after_forwarding(GTK_WINDOW(window), view, start);
+  else
+    gtk_container_add(GTK_CONTAINER(window), view_widget);
+  gtk_widget_show_all(window);
   webkit_web_view_load_uri(view, start.c_str());
   return std::nullopt;
 }

@@ -41,6 +41,10 @@ class WebviewWindowBuilder {
   // Runs at document start in the top frame of every document, after the runtime's own scripts.
   WebviewWindowBuilder& initialization_script(std::string script);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
+  // The start page only forwards to the document the user is meant to see: the web view stays out of
+  // sight, the window showing its background colour, until that document has loaded (see
+  // add_view_revealed_after_forwarding() in runtime/view_reveal.hpp).
+  WebviewWindowBuilder& reveal_after_forwarding(bool reveal);
 
   // Creates the window and its web view, shows it and starts loading the start page. Main thread
   // only. Nothing on success, else the error text.
@@ -59,6 +63,7 @@ class WebviewWindowBuilder {
   std::vector<std::string> languages_;
   std::vector<std::string> scripts_;
   NavigationHandler navigation_;
+  bool reveal_after_forwarding_ = false;
 };
 
 }  // namespace wv

@@ -87,7 +87,9 @@ std::optional<std::string> setup_main_window(wv::App& app) {
       .initialization_script(std::string(quarn::init_script()))
       .on_navigation([](const wv::Url& url) {
         return quarn::navigation_policy({url.scheme, url.host, url.serialized}, wv::open_url);
-      });
+      })
+      // index.html forwards to the application page at once: drawing it would only delay that page.
+      .reveal_after_forwarding(true);
   data_safety.configure(window);
   if (auto error = window.build()) {
     quarn::tell_start_failure(*error);

@@ -9,6 +9,7 @@
 #include "runtime/bridge.hpp"
 #include "runtime/languages.hpp"
 #include "runtime/rendering.hpp"
+#include "runtime/view_reveal.hpp"
 #include "runtime/window_parts.hpp"
 
 namespace wv {
@@ -196,6 +197,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_page_ended(PageEndedHandler handl
   page_ended_ = std::move(handler);
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::reveal_after_forwarding(bool reveal) {
+  reveal_after_forwarding_ = reveal;
+  return *this;
+}
 
 std::optional<std::string> WebviewWindowBuilder::build() {
   AppState& state = app_.state();
@@ -298,8 +303,9 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   gtk_container_add(GTK_CONTAINER(window), layout);
   g_object_set_data(G_OBJECT(window), WINDOW_VIEW, view);
   g_object_set_data(G_OBJECT(window), WINDOW_NOTICES, notices);
-  gtk_widget_show_all(window);
   const std::string start = std::string(APP_ORIGIN) + "/" + start_page_;
+  if (reveal_after_forwarding_) reveal_after_forwarded(view, start);
+  gtk_widget_show_all(window);
   webkit_web_view_load_uri(view, start.c_str());
   return std::nullopt;
 }

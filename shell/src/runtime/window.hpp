@@ -52,6 +52,10 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& initialization_script_once(std::function<std::string()> script, std::string url_pattern);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   WebviewWindowBuilder& on_page_ended(PageEndedHandler handler);
+  // The start page only forwards to the document the user is meant to see: the web view stays out of
+  // sight, the window showing its background colour, until that document has loaded (see
+  // reveal_after_forwarded() in runtime/view_reveal.hpp).
+  WebviewWindowBuilder& reveal_after_forwarding(bool reveal);
 
   // Creates the window and its web view, shows it and starts loading the start page. Main thread
   // only. Nothing on success, else the error text.
@@ -73,6 +77,7 @@ class WebviewWindowBuilder {
   std::string once_pattern_;
   NavigationHandler navigation_;
   PageEndedHandler page_ended_;
+  bool reveal_after_forwarding_ = false;
 };
 
 }  // namespace wv

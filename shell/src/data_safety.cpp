@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include "runtime/dialogs.hpp"
 #include "runtime/main_loop.hpp"
@@ -74,9 +75,20 @@ std::optional<std::string> DataSafety::before_window(wv::App& app) {
         {wv::MessageKind::Error, ERROR_TITLE, room_refusal_title(room), room_refusal_text(paths_, room), {"OK"}});
     return room_log(paths_, room);
   }
-  // Reading close to a megabyte of store and copy takes some milliseconds; the window and the
-  // forwarding page take far longer, and nothing opens the store before the application page.
-  start_ = std::async(std::launch::async, [paths = paths_] { return guard_store(paths, std::time(nullptr)); });
+  // Reading close to a megabyte of store takes some milliseconds, and writing its copy to the disk
+  // may take longer; the window and the forwarding page take far longer than the first, nothing
+  // opens the store before the application page, and nothing at all waits for the copy.
+  std::promise<StartReport> checked;
+  start_ = checked.get_future();
+  std::thread([paths = paths_, checked = std::move(checked)]() mutable {
+    const std::time_t now = std::time(nullptr);
+    StartReport report = guard_store(paths, now);
+    const bool sound = report.found.health == Inspection::Health::Sound;
+    const std::string text = sound ? std::move(report.found.text) : std::string();
+    checked.set_value(std::move(report));
+    if (sound)
+      if (const auto problem = keep_copy(paths, text, now)) log("cannot keep a copy of the document: " + *problem);
+  }).detach();
   return std::nullopt;
 }
 

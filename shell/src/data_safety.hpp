@@ -46,7 +46,7 @@ class DataSafety {
 
   std::optional<wv::App> app_;
   StorePaths paths_;
-  std::future<StartReport> start_;
+  std::future<StartReport> start_;  // what the check of the store found and did
   bool blocked_ = false;
   PageCrashes crashes_;
 };

@@ -245,14 +245,20 @@ TEST_F(Store, InspectionOfStoresAsTheyAreFound) {
 TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
   const std::string first = sample_document(10), second = sample_document(11), third = sample_document(12),
                     fourth = sample_document(13);
+  // A start as the program makes it: the store checked, then its document copied.
+  const auto start = [this](std::time_t when) {
+    const auto report = quarn::guard_store(paths_, when);
+    EXPECT_EQ(report.found.health, Health::Sound);
+    EXPECT_FALSE(report.restored);
+    EXPECT_TRUE(report.aside.empty());
+    return quarn::keep_copy(paths_, report.found.text, when);
+  };
   make_store({{"quarnfit.v2", first}});
-  auto report = quarn::guard_store(paths_, 1000);
-  EXPECT_FALSE(report.problem) << *report.problem;
-  EXPECT_FALSE(report.restored);
+  EXPECT_FALSE(start(1000));
   EXPECT_TRUE(read(paths_.copies + "/document.json") == first);
 
   // Unchanged: only the time is new.
-  report = quarn::guard_store(paths_, 2000);
+  EXPECT_FALSE(start(2000));
   auto copy = quarn::newest_good_copy(paths_);
   ASSERT_TRUE(copy);
   EXPECT_TRUE(copy->text == first);
@@ -262,7 +268,7 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
   // Changed three times: three generations, the oldest dropped.
   for (const auto& [text, when] : {std::pair{second, 3000}, {third, 4000}, {fourth, 5000}}) {
     make_store({{"quarnfit.v2", text}});
-    EXPECT_FALSE(quarn::guard_store(paths_, when).problem);
+    EXPECT_FALSE(start(when));
   }
   EXPECT_TRUE(read(paths_.copies + "/document.json") == fourth);
   EXPECT_TRUE(read(paths_.copies + "/document-1.json") == third);

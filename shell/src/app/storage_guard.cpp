@@ -353,10 +353,7 @@ StartReport guard_store(const StorePaths& paths, std::time_t now, std::string_vi
   StartReport report;
   report.found = inspect_store(paths, key);
   const Health health = report.found.health;
-  if (health == Health::Sound) {
-    report.problem = keep_copy(paths, report.found.text, now);
-    return report;
-  }
+  if (health == Health::Sound) return report;
 
   auto copy = newest_good_copy(paths);
   const bool damaged_store = health == Health::Damaged;

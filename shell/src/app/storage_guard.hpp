@@ -96,10 +96,11 @@ struct StartReport {
   std::optional<std::string> problem;  // a step that failed (the start goes on without it)
 };
 
-// Checks the store and acts: a sound document is copied; a store that is missing, damaged or
-// holds no readable document while a good copy exists is moved aside (a damaged text is kept as a
-// file) and the copy is to be put back; a damaged store without a copy is moved aside too, so that
-// the web view starts afresh without deleting it. Call only after check_room succeeded.
+// Checks the store and acts: a store that is missing, damaged or holds no readable document while
+// a good copy exists is moved aside (a damaged text is kept as a file) and the copy is to be put
+// back; a damaged store without a copy is moved aside too, so that the web view starts afresh
+// without deleting it. A sound document is left to the caller to copy (keep_copy), which the web
+// view need not wait for. Call only after check_room succeeded.
 StartReport guard_store(const StorePaths& paths, std::time_t now, std::string_view key = STORE_KEY);
 
 // A script for the application page's document start that puts `text` under `key` in local

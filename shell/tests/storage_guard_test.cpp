@@ -62,9 +62,12 @@ std::string utf16le(std::string_view utf8) {
 std::string sample_document(int days = 300) {
   nlohmann::json diary = nlohmann::json::object();
   for (int d = 0; d < days; ++d) {
-    diary["2025-" + std::to_string(1000 + d)] = {
-        {"items", {{{"id", "i" + std::to_string(d)}, {"meal", "frueh"}, {"n", "Müsli 🥣"}, {"g", 60}, {"k", 230}}}},
-        {"water", d % 9}};
+    // Keys and ids built by appending: GCC 12 warns falsely about "literal" + std::string at -O3.
+    std::string key = "2025-", id = "i";
+    key += std::to_string(1000 + d);
+    id += std::to_string(d);
+    diary[key] = {{"items", {{{"id", id}, {"meal", "frueh"}, {"n", "Müsli 🥣"}, {"g", 60}, {"k", 230}}}},
+                  {"water", d % 9}};
   }
   return nlohmann::json{{"v", 2}, {"profile", nullptr}, {"diary", diary}, {"credit", true}}.dump();
 }

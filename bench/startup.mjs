@@ -10,25 +10,32 @@
 // the processor time that the process and its children (the web and network processes) have used by
 // the page's load: on a shared, busy machine the wall time mostly measures the other load, the
 // processor time much less. Prints figures; asserts nothing.
-//   node bench/startup.mjs [rounds] [executable] [--baseline EXE]
+//   node bench/startup.mjs [rounds] [executable] [--baseline EXE] [--data DIR]
 // The executable may be another build of the application (say, of the main branch) to compare;
 // --baseline EXE runs another build in the same rounds as a third side, so that a change is measured
-// before and after in one session.
+// before and after in one session. --data DIR starts the application sides from a copy of DIR as
+// their data folder ($XDG_DATA_HOME), say one holding the three-year document, so that the start
+// reads and checks a real store; without it every start finds an empty folder.
 import { execFileSync } from 'node:child_process';
+import { cp } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
-import { BUILD_DIR, EXE, removeDir, startDisplay } from '../e2e/lib/desktop.mjs';
+import { BUILD_DIR, EXE, freshDir, removeDir, startDisplay } from '../e2e/lib/desktop.mjs';
 import { showsContent, watchFrames } from '../e2e/lib/frames.mjs';
 import { launchProbed } from '../e2e/lib/page-probe.mjs';
 import { processTree } from './proc.mjs';
 import { median, quantile, now } from './stats.mjs';
 
 const args = process.argv.slice(2);
-const at = args.indexOf('--baseline');
-const baseline = at >= 0 ? resolve(args.splice(at, 2)[1]) : null;
+const option = (name) => {
+  const at = args.indexOf(name);
+  return at >= 0 ? resolve(args.splice(at, 2)[1]) : null;
+};
+const baseline = option('--baseline');
+const data = option('--data');
 const rounds = Math.max(10, Number(args[0] || 10));
 const sides = {
-  application: { exe: resolve(args[1] || EXE), args: [] },
-  ...(baseline ? { baseline: { exe: baseline, args: [] } } : {}),
+  application: { exe: resolve(args[1] || EXE), args: [], data },
+  ...(baseline ? { baseline: { exe: baseline, args: [], data } } : {}),
   bare: { exe: join(BUILD_DIR, 'bench', 'startup-bare'), args: [join(BUILD_DIR, 'bundle', 'index.html')] },
 };
 const names = Object.keys(sides);
@@ -41,10 +48,12 @@ function treeCpuMs(pid) {
   return ticks * TICK_MS;
 }
 
-async function once(x, side) {
+async function once(x, { data: from, ...side }) {
+  const dataHome = await freshDir();
+  if (from) await cp(from, dataHome, { recursive: true });
   const frames = await watchFrames(x);
   const started = now();
-  const app = await launchProbed(x, side);
+  const app = await launchProbed(x, { ...side, dataHome });
   try {
     const loaded = await app.probe.loaded(isAppPage);
     const cpu = treeCpuMs(app.pid);
@@ -87,6 +96,7 @@ try {
   console.log(`start until the application page has loaded, and until its content is on screen, ${rounds} rounds, in rotating order`);
   for (const name of names.filter((n) => n !== 'bare')) console.log(`${name}: ${sides[name].exe}`);
   console.log('bare: a bare WebKitGTK window loading the same forwarding page from the bundle folder');
+  if (data) console.log(`data folder of the application sides: a copy of ${data} at every start`);
   console.log('wall time until the application page has loaded (ms)');
   show('wall');
   console.log('wall time until the window first shows the page\'s content (ms)');

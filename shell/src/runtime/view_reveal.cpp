@@ -43,15 +43,13 @@ void on_destroyed(GtkWidget*, gpointer data) { finish(static_cast<Reveal*>(data)
 
 }  // namespace
 
-void add_view_revealed_after_forwarding(GtkWindow* window, WebKitWebView* view, std::string start_uri) {
+void reveal_after_forwarded(WebKitWebView* view, std::string start_uri) {
   // A window maps its child whatever the child's own visibility; a box maps only children that are
-  // child-visible, and still gives a hidden one its size, so that the page is laid out once, at the
-  // window's size, before it is shown.
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  // child-visible, and still gives a hidden one its size, so that the page is laid out once, at its
+  // final size, before it is shown.
   GtkWidget* widget = GTK_WIDGET(view);
-  gtk_box_pack_start(GTK_BOX(box), widget, TRUE, TRUE, 0);
+  g_return_if_fail(GTK_IS_BOX(gtk_widget_get_parent(widget)));
   gtk_widget_set_child_visible(widget, FALSE);
-  gtk_container_add(GTK_CONTAINER(window), box);
 
   auto* reveal = new Reveal{widget, std::move(start_uri)};
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), reveal);

@@ -11,7 +11,7 @@ namespace wv {
 // that no start leaves the window empty.
 inline constexpr unsigned REVEAL_FALLBACK_MS = 3000;
 
-// Puts `view` into `window` out of sight: laid out at the window's size and loading, but not drawn,
+// Keeps `view`, the child of a box, out of sight: laid out at its size and loading, but not drawn,
 // so the window shows its own background. The view is shown, and given the keyboard focus, once a
 // document other than `start_uri` (a start page that only forwards) has finished loading, or failed
 // to (WebKit's error page for it has loaded), or REVEAL_FALLBACK_MS have passed; from then on it
@@ -21,6 +21,6 @@ inline constexpr unsigned REVEAL_FALLBACK_MS = 3000;
 // of them costs, without accelerated compositing, a software paint in the web process and a blend
 // and a draw on the main thread, which the answers to the page's requests would wait behind. The
 // page is "hidden" for `document.visibilityState` until it is shown.
-void add_view_revealed_after_forwarding(GtkWindow* window, WebKitWebView* view, std::string start_uri);
+void reveal_after_forwarded(WebKitWebView* view, std::string start_uri);
 
 }  // namespace wv

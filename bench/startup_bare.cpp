@@ -1,14 +1,18 @@
 // The baseline of bench/startup: what any program needs to show the application page in WebKitGTK,
-// and nothing of ours. One GTK window with a web view, the size and state the application's window
-// asks for, the web view's data kept below $XDG_DATA_HOME as the application keeps its own (the
-// benchmark gives every run a fresh one), loading the forwarding start page of the built bundle
-// folder from a file, which forwards to the application page beside it. The benchmark preloads the
-// page probe here as into the application, so both report the same load-finished event.
+// and nothing of ours but the way the web view draws, which follows the machine as the application's
+// does (without accelerated compositing where the only GL is a software one), so that both sides
+// paint alike. One GTK window with a web view, the size and state the application's window asks
+// for, the web view's data kept below $XDG_DATA_HOME as the application keeps its own (the benchmark
+// gives every run a fresh one), loading the forwarding start page of the built bundle folder from a
+// file, which forwards to the application page beside it. The benchmark preloads the page probe here
+// as into the application, so both report the same load-finished event.
 //   startup-bare <bundle folder>/index.html
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+
+#include "runtime/rendering.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2 || !g_path_is_absolute(argv[1])) {
@@ -30,6 +34,9 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
   gtk_window_maximize(GTK_WINDOW(window));
   GtkWidget* view = webkit_web_view_new_with_context(context);
+  if (wv::only_software_gl())
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);

@@ -1,5 +1,5 @@
 // Entry of the application page: load the data, wire the layers together, draw the first view.
-import { load } from './model/state.js';
+import { load, loadNote } from './model/state.js';
 import { setHooks } from './model/hooks.js';
 import { todayKey } from './model/util.js';
 import { render, go, restorePage, bindFrame, markHost, setCur, VIEWS } from './ui/nav.js';
@@ -9,6 +9,7 @@ import { vProfil } from './ui/profil.js';
 import { ui } from './engine/suggest.js';
 import { planFor } from './engine/plan.js';
 import { setActions } from './ui/actions.js';
+import { listenStorage } from './ui/shell-storage.js';
 import { ICON_DEFS } from './ui/icons.js';
 import { vHeute } from './pages/heute.js';
 import { vEssen, bindFoodTable } from './pages/essen.js';
@@ -39,4 +40,6 @@ bindOverlay();
 bindFoodTable();
 bindWeek();
 markHost();
+listenStorage();
 render();
+if (loadNote) toast(loadNote);

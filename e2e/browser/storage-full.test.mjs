@@ -88,3 +88,49 @@ test('a change that cannot be stored is told, stays on screen, and is written wi
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// The desktop shell tells the page when the disk under its storage cannot be written (the web view
+// takes every write and loses it later), and answers the page's storage_check.
+test('while the shell says the disk cannot be written: changes are told, restore and reset change nothing', async () => {
+  const { context, page, errors } = await openAt(browser, server, { state: doc(), pageKey: 'profil' });
+  page.on('dialog', (d) => d.accept());
+  await page.evaluate(() => {
+    window.__disk = { writable: false };
+    window.__checks = 0;
+    window.__QUARN__ = { invoke: (c) => { window.__checks += c === 'storage_check'; return Promise.resolve(window.__disk); } };
+    window.dispatchEvent(new CustomEvent('quarn-storage', { detail: { writable: false } }));
+  });
+  await page.click('#credit');
+  await page.locator('#toast.on').waitFor();
+  assert.equal(await toastText(page), NOT_SAVED);
+  const before = await rawStored(page);
+  assert.equal(JSON.parse(before).credit, false, 'the web view still takes the write');
+
+  const cases = [
+    ['restore', () => page.setInputFiles('#bkFile', file(JSON.stringify(doc({ profile: profile({ age: 52 }) }), null, 1)))],
+    ['reset', () => page.click('#reset')],
+  ];
+  for (const [name, act] of cases) {
+    await hideToast(page);
+    await act();
+    await page.locator('#toast.on').waitFor();
+    assert.equal(await toastText(page), `${NOT_SAVED} Deine bisherigen Daten bleiben erhalten.`, name);
+    assert.equal(await rawStored(page), before, name);
+    assert.equal(await page.inputValue('#pa'), '30', name);
+  }
+
+  await page.evaluate(() => {
+    window.__disk = { writable: true };
+    localStorage.removeItem('quarnfit.v2');
+    window.dispatchEvent(new CustomEvent('quarn-storage', { detail: { writable: true } }));
+  });
+  assert.equal(await rawStored(page), before, 'stored again at once, once it can be');
+  await hideToast(page);
+  const checks = await page.evaluate(() => window.__checks);
+  await page.setInputFiles('#bkFile', file(JSON.stringify(doc({ profile: profile({ age: 52 }) }), null, 1)));
+  await page.locator('#toast.on').waitFor();
+  assert.equal(await toastText(page), 'Daten geladen');
+  await page.waitForFunction((n) => window.__checks === n + 2, checks);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -14,6 +14,7 @@ import {
 } from '../lib/desktop.mjs';
 import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
+import { answerDialog, dialogOf } from '../lib/faults.mjs';
 
 const run = promisify(execFile);
 
@@ -106,7 +107,12 @@ test('without a session bus a second start is refused, writes nothing, and the f
     await sleep(1000);
     const before = await snapshot(first.dataHome);
 
-    second = await launch(x, { dataHome: first.dataHome });
+    // The refusal is told in a dialog of its own, beside the running window, until answered.
+    second = await launchProbed(x, { dataHome: first.dataHome });
+    const dialog = await dialogOf(second);
+    assert.equal(dialog.title, 'Quarn Fit – Hinweis');
+    assert.ok(dialog.texts.includes('Quarn Fit läuft bereits.'), JSON.stringify(dialog));
+    await answerDialog(x, second, dialog.title);
     const end = await endedWithin(second, 30000);
     assert.notEqual(end.code, 0);
     assert.match(end.stderr, /^Quarn App konnte nicht gestartet werden: Quarn Fit is already running[^\n]*\n$/);

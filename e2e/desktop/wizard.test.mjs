@@ -10,8 +10,8 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import {
-  closeAndExpectExit, colourStats, launch, localStorageFile, pressKeys, removeDir, screenshot, sleep,
-  startDisplay, typeText, waitFor, xdotool,
+  closeAndExpectExit, colourStats, launch, pressKeys, removeDir, screenshot, sleep, startDisplay, storedValue,
+  typeText, waitFor, xdotool,
 } from '../lib/desktop.mjs';
 
 const run = promisify(execFile);
@@ -95,17 +95,6 @@ async function clickPrimary(win, from, name, arrived) {
     return arrived(next);
   }, { timeout: 30000, interval: 250, what: `the page after the click (${name})` });
   return next;
-}
-
-// The stored value of `key` in the web view's local storage (WebKit keeps values as UTF-16LE
-// blobs in an SQLite database), or null when the key is absent.
-async function storedValue(dataHome, key) {
-  const file = await localStorageFile(dataHome);
-  assert.ok(file, 'no local storage database in the data folder');
-  const quoted = `'${key.replace(/'/g, "''")}'`;
-  const { stdout } = await run('sqlite3', ['-readonly', file, `SELECT hex(value) FROM ItemTable WHERE key = ${quoted};`]);
-  const hex = stdout.trim();
-  return hex ? Buffer.from(hex, 'hex').toString('utf16le') : null;
 }
 
 const pad = (n) => String(n).padStart(2, '0');

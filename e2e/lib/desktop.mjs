@@ -332,6 +332,18 @@ export async function localStorageFile(dataHome, identifier = APP_IDENTIFIER) {
   return files.length ? join(dir, files[0]) : null;
 }
 
+// The stored value of `key` in the web view's local storage (WebKit keeps values as UTF-16LE
+// blobs in an SQLite database), or null when the key is absent.
+export async function storedValue(dataHome, key, identifier = APP_IDENTIFIER) {
+  const file = await localStorageFile(dataHome, identifier);
+  assert.ok(file, 'no local storage database in the data folder');
+  const quoted = `'${key.replace(/'/g, "''")}'`;
+  const { stdout } = await run('sqlite3', ['-readonly', file, `SELECT hex(value) FROM ItemTable WHERE key = ${quoted};`],
+    { maxBuffer: 64 << 20 });
+  const hex = stdout.trim();
+  return hex ? Buffer.from(hex, 'hex').toString('utf16le') : null;
+}
+
 // Whether the stored local storage of the application origin holds `text` (as a key or within a
 // value; WebKit keeps both as UTF-16). Also looks into the write-ahead log.
 export async function localStorageContains(dataHome, text, identifier = APP_IDENTIFIER) {

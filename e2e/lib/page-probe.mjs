@@ -9,8 +9,9 @@
 // Scripts are function bodies; a returned promise is awaited; the value comes back as JSON.
 import { connect } from 'node:net';
 import { existsSync } from 'node:fs';
+import { chown } from 'node:fs/promises';
 import { join } from 'node:path';
-import { BUILD_DIR, freshDir, launch, startDisplay, waitFor } from './desktop.mjs';
+import { BUILD_DIR, EXE, freshDir, launch, startDisplay, waitFor } from './desktop.mjs';
 
 export const PROBE_LIBRARY = join(BUILD_DIR, 'libquarn-page-probe.so');
 export const APP_PAGE = 'quarn://localhost/quarn-fit/index.html';
@@ -65,6 +66,14 @@ export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
   });
   socket.on('error', () => {});
 
+  const request = (message) => {
+    const id = nextId++;
+    return new Promise((ok, fail) => {
+      pending.set(id, { ok, fail });
+      socket.write(`${JSON.stringify({ id, ...message })}\n`);
+    });
+  };
+
   const probe = {
     events,
     // Resolves with the first load-finished event of a URI that passes `test` (a string is the exact URI)
@@ -90,11 +99,12 @@ export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
       });
     },
     run(js) {
-      const id = nextId++;
-      return new Promise((ok, fail) => {
-        pending.set(id, { ok, fail });
-        socket.write(`${JSON.stringify({ id, js })}\n`);
-      });
+      return request({ js });
+    },
+    // What the program's own windows show outside the page: [{ title, texts: [label texts] }] for
+    // every visible top-level window (notices above the page, dialogs).
+    windowTexts() {
+      return request({ gtk: 'texts' });
     },
     close() {
       socket.destroy();
@@ -103,13 +113,25 @@ export async function connectProbe(socketPath, { timeout = 30000 } = {}) {
   return probe;
 }
 
-// Starts the executable (build/quarn-fit unless `exe` is given) with the probe preloaded.
-export async function launchProbed(x, options = {}) {
-  const socketPath = join(await freshDir('quarn-probe-'), 'probe.sock');
-  const app = await launch(x, {
-    ...options,
-    env: { ...(options.env || {}), LD_PRELOAD: PROBE_LIBRARY, QUARN_PROBE_SOCKET: socketPath },
-  });
+// Starts the executable (build/quarn-fit unless `exe` is given) with the probe preloaded; with
+// `as` ({ uid, gid }, as root) as that user, through setpriv, whose own process must not take the
+// probe: it is preloaded into the executable alone.
+export async function launchProbed(x, { as = null, ...options } = {}) {
+  const sockets = await freshDir('quarn-probe-');
+  const socketPath = join(sockets, 'probe.sock');
+  const probeEnv = { LD_PRELOAD: PROBE_LIBRARY, QUARN_PROBE_SOCKET: socketPath };
+  let launched = { ...options, env: { ...(options.env || {}), ...probeEnv } };
+  if (as) {
+    await chown(sockets, as.uid, as.gid);
+    launched = {
+      ...options,
+      exe: 'setpriv',
+      args: [`--reuid=${as.uid}`, `--regid=${as.gid}`, '--clear-groups', '--', 'env',
+        ...Object.entries(probeEnv).map(([k, v]) => `${k}=${v}`), options.exe || EXE, ...(options.args || [])],
+      env: { HOME: options.dataHome, ...(options.env || {}) },
+    };
+  }
+  const app = await launch(x, launched);
   try {
     app.probe = await connectProbe(socketPath);
   } catch (e) {

@@ -19,6 +19,7 @@
 #include "app/semver.hpp"
 #include "app/task_runtime.hpp"
 #include "command_wiring.hpp"
+#include "data_safety.hpp"
 #include "runtime/app.hpp"
 #include "runtime/opener.hpp"
 #include "runtime/window.hpp"
@@ -27,9 +28,17 @@ namespace {
 
 constexpr std::size_t CONTEXT_STACK = 8 * 1024 * 1024;
 
-[[noreturn]] void fail(const std::string& message) {
+// Lives until the process ends: the window's handlers and the page's commands reach it.
+quarn::DataSafety& data_safety = *new quarn::DataSafety();
+
+[[noreturn]] void fail(const std::string& message, const std::optional<wv::BuildError>& cause = std::nullopt) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
+  if (cause) {
+    quarn::tell_start_failure(*cause);
+  } else {
+    quarn::tell_start_failure(message);
+  }
   std::_Exit(1);
 }
 
@@ -65,9 +74,10 @@ wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
 static_assert(quarn::APP_SCHEME == wv::APP_SCHEME);
 
 std::optional<std::string> setup_main_window(wv::App& app) {
+  if (auto refused = data_safety.before_window(app)) return refused;
   const std::string title = app.context().name;
-  return wv::WebviewWindowBuilder(app, "main", "index.html")
-      .title(title)
+  wv::WebviewWindowBuilder window(app, "main", "index.html");
+  window.title(title)
       .inner_size(1440, 900)
       .min_inner_size(960, 600)
       .maximized(true)
@@ -78,7 +88,15 @@ std::optional<std::string> setup_main_window(wv::App& app) {
       .on_navigation([](const wv::Url& url) {
         return quarn::navigation_policy({url.scheme, url.host, url.serialized}, wv::open_url);
       })
-      .build();
+      // index.html forwards to the application page at once: drawing it would only delay that page.
+      .reveal_after_forwarding(true);
+  data_safety.configure(window);
+  if (auto error = window.build()) {
+    quarn::tell_start_failure(*error);
+    return error;
+  }
+  data_safety.after_window();
+  return std::nullopt;
 }
 
 struct ContextJob {
@@ -121,11 +139,14 @@ int main() {
   const quarn::Acl acl = std::make_shared<quarn::ResolvedTable>();
   static quarn::TaskRuntime& commands = *new quarn::TaskRuntime();  // lives until the process ends
   builder.plugin(wv::opener_plugin(quarn::url_scope(acl)));
-  builder.invoke_handler(quarn::command_handler(commands));
+  builder.invoke_handler([handler = quarn::command_handler(commands)](wv::Invoke& call) {
+    return data_safety.handle_command(call) || handler(call);
+  });
   builder.setup(setup_main_window);
 
   quarn::AppContext context = build_context_on_large_stack(quarn::embedded_bundle());
   auto built = builder.build(runtime_context(std::move(context), acl));
-  if (auto* error = std::get_if<std::string>(&built)) fail("Quarn App konnte nicht gestartet werden: " + *error);
+  if (auto* error = std::get_if<wv::BuildError>(&built))
+    fail("Quarn App konnte nicht gestartet werden: " + error->text, *error);
   std::get<wv::App>(built).run();
 }

@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
   context.assets = [](std::string_view) { return wv::AssetResponse{"text/html", PAGE}; };
   context.access_check = quarn::access_check(acl);
   auto built = builder.build(std::move(context));
-  if (auto* error = std::get_if<std::string>(&built)) {
-    std::fprintf(stderr, "probe: %s\n", error->c_str());
+  if (auto* error = std::get_if<wv::BuildError>(&built)) {
+    std::fprintf(stderr, "probe: %s\n", error->text.c_str());
     return 1;
   }
   std::get<wv::App>(built).run();

@@ -4,6 +4,9 @@
 //   wv-bridge-probe          the bridge page
 //   wv-bridge-probe --slow   a start page whose answer takes 30 s, to see the window before any paint
 //   wv-bridge-probe --download  a page that downloads a small file through a link, as the backup does
+//   wv-bridge-probe --forward-to <address>  a red start page that forwards to <address> at once, in a
+//                            web view that is revealed after the forwarding; "stalls.html" is a green
+//                            page whose load does not finish for 30 s (an image of it takes that long)
 
 #include <chrono>
 #include <cstdio>
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool slow = mode == "--slow";
   const bool download = mode == "--download";
+  const std::string forward_to = mode == "--forward-to" && argc > 2 ? argv[2] : "";
   wv::Builder builder;
   builder.plugin(wv::opener_plugin());
   builder.invoke_handler([](wv::Invoke& call) {
@@ -116,9 +120,14 @@ int main(int argc, char** argv) {
     }
     return true;
   });
-  builder.setup([slow, download](wv::App& app) {
-    wv::WebviewWindowBuilder window(app, "main", slow ? "slow.html" : download ? "download.html" : "index.html");
+  builder.setup([slow, download, forward = !forward_to.empty()](wv::App& app) {
+    wv::WebviewWindowBuilder window(app, "main",
+                                    slow       ? "slow.html"
+                                    : download ? "download.html"
+                                    : forward  ? "forward.html"
+                                               : "index.html");
     window.title(app.context().name).inner_size(800, 600).background_color({0x1C, 0x1C, 0x1E, 0xFF});
+    window.reveal_after_forwarding(forward);
     window.initialization_script(
         "window.__initRan = (window.__initRan || 0) + 1;"
         "window.__initSawBridge = !!window.__QUARN__;");
@@ -137,8 +146,13 @@ int main(int argc, char** argv) {
   context.name = "Bridge Probe";
   context.version = "0.0.1";
   context.identifier = "wv.bridge.probe";
-  context.assets = [](std::string_view path) {
+  const std::string forward_page = "<!doctype html><body style='background:#a22'><script>location.replace(" +
+                                   nlohmann::json(forward_to).dump() + ")</script>";
+  context.assets = [forward_page](std::string_view path) {
     if (path == "/download.html") return wv::AssetResponse{"text/html", DOWNLOAD_PAGE};
+    if (path == "/forward.html") return wv::AssetResponse{"text/html", forward_page};
+    if (path == "/stalls.html")
+      return wv::AssetResponse{"text/html", "<!doctype html><body style='background:#2a6'><img src='slow.html'>"};
     if (path == "/frame.html") return wv::AssetResponse{"text/html", "<!doctype html><p>a frame</p>"};
     if (path == "/slow.html") {
       std::this_thread::sleep_for(std::chrono::seconds(30));
@@ -151,8 +165,8 @@ int main(int argc, char** argv) {
     return std::nullopt;
   };
   auto built = builder.build(std::move(context));
-  if (auto* error = std::get_if<std::string>(&built)) {
-    std::fprintf(stderr, "probe: %s\n", error->c_str());
+  if (auto* error = std::get_if<wv::BuildError>(&built)) {
+    std::fprintf(stderr, "probe: %s\n", error->text.c_str());
     return 1;
   }
   std::get<wv::App>(built).run();

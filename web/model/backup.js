@@ -3,7 +3,7 @@
 // The download, the file chooser and the confirmation prompt belong to the
 // interface; it hands the chosen file's text to restoreText and calls
 // resetAll after the user confirmed.
-import { S, NOT_SAVED, setState, writeDoc } from './state.js';
+import { S, NOT_SAVED, setState, writeDoc, storeWritable } from './state.js';
 import { blank } from './blank.js';
 import { hooks } from './hooks.js';
 import { todayKey } from './util.js';
@@ -53,6 +53,7 @@ export function parseBackup(text) {
 // data that the next start would not bring back would be a lie, so a document
 // that cannot be stored leaves S, the view and storage as they were.
 function replaceState(doc) {
+  if (!storeWritable()) return 'error';
   const failed = writeDoc(doc);
   if (!failed) setState(doc);
   return failed;

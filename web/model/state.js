@@ -10,6 +10,11 @@
 // stored is told to the user, since everything changed since then is lost at
 // the next start. A loaded document passes through repairDoc, which leaves
 // documents of this page unchanged and mends anything else member by member.
+//
+// Storage can also fail below the page: the desktop shell's web view writes a
+// change to disk later, where the page does not see it fail, so the shell says
+// through setWritable when writes cannot reach the disk. A stored text that is
+// no JSON is never overwritten before it has been kept under another key.
 import { blank } from './blank.js';
 import { repairDoc } from './repair.js';
 import { docText } from './doc-text.js';
@@ -18,6 +23,8 @@ import { hooks } from './hooks.js';
 export const STORE = 'quarnfit.v2';
 export const OLD_STORE = 'quarnfit.v1';
 export const PAGE_KEY = STORE + '.page';
+// Where a stored document that cannot be read is kept: the first of these keys that is free.
+export const DAMAGED_KEYS = [STORE + '.damaged', ...[2, 3, 4, 5].map((n) => `${STORE}.damaged.${n}`)];
 
 export let S = blank();
 
@@ -65,11 +72,40 @@ export function storeSet(key, value) {
 }
 
 export const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
+export const DAMAGED_KEPT = 'Deine gespeicherten Daten konnten nicht gelesen werden. Sie bleiben unverändert aufbewahrt.';
+
+let writable = true; // what the shell last said of the disk
+let unsaved = false; // a save happened while the disk could not be written
+let damagedText = null; // a stored text that could not be read, until it is kept elsewhere
+
+// What the page should tell the user once it is drawn, found by the load.
+export let loadNote = '';
+
+// Whether a whole new document may replace the stored one now (restore, reset).
+export function storeWritable() {
+  return writable;
+}
+
+// Keeps an unreadable stored text under the first free damaged key (or finds
+// it kept there already); false when there is no room for it.
+function keepDamaged(text) {
+  for (const key of DAMAGED_KEYS) {
+    const kept = storeGet(key);
+    if (kept === text) return true;
+    if (kept === '') return storeSet(key, text);
+  }
+  return false;
+}
 
 // Stores `doc` whole under STORE. Returns null when it was written, else why
 // not: 'full' when the storage quota refused it, 'error' for anything else
-// (storage missing or unusable, a document that cannot be written).
+// (storage missing or unusable, a document that cannot be written, a damaged
+// stored text that could not be kept first).
 export function writeDoc(doc) {
+  if (damagedText !== null) {
+    if (!keepDamaged(damagedText)) return 'error';
+    damagedText = null;
+  }
   try {
     storage().setItem(STORE, docText(doc));
     return null;
@@ -91,9 +127,26 @@ function reportNotSaved() {
 }
 
 // A failed write keeps the in-memory document in force; the next save that
-// succeeds writes everything again.
+// succeeds writes everything again. While the shell says the disk cannot be
+// written, the web view keeps what the page stores but may lose it at the end,
+// so the user hears of it; once the disk can be written again, the document is
+// stored once more so that nothing waits for the next change.
 export function save() {
-  if (writeDoc(S)) reportNotSaved();
+  const failed = writeDoc(S);
+  if (!writable) unsaved = true;
+  if (failed || !writable) reportNotSaved();
+}
+
+export function setWritable(ok) {
+  writable = ok !== false;
+  if (writable && unsaved) {
+    unsaved = false;
+    // The web view leaves out a write of the text it already holds, and what it holds may be just
+    // what the disk refused. The same document with a blank after it (it reads the same, should
+    // anything end between the two writes) first makes the real text a change again.
+    storeSet(STORE, docText(S) + ' ');
+    save();
+  }
 }
 
 // The older document: only the six members that the migration reads.
@@ -120,6 +173,8 @@ function migrate(o) {
 // Runs once at start, before the navigation and the first render.
 export function load() {
   S = blank();
+  loadNote = '';
+  damagedText = null;
   let text;
   try {
     text = readRaw(STORE);
@@ -131,7 +186,10 @@ export function load() {
     try {
       o = JSON.parse(text);
     } catch {
-      // Left in storage untouched until the next save overwrites it.
+      // What could still be repaired by hand must survive the new start's first save, which keeps
+      // it under another key before it stores anything.
+      damagedText = text;
+      loadNote = DAMAGED_KEPT;
       return S;
     }
     S = repairDoc(o);

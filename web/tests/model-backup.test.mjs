@@ -111,13 +111,17 @@ test('a restore or reset that cannot be stored changes nothing and says so', () 
     ['restore, quota full', true, () => restoreText('{"diary":{},"credit":false}'), TOO_LARGE],
     ['restore, storage broken', new TypeError('gone'), () => restoreText('{"diary":{}}'), NOT_SAVED + ' ' + KEPT],
     ['reset, storage broken', new TypeError('gone'), resetAll, NOT_SAVED + ' ' + KEPT],
+    // The shell said the disk under the storage cannot be written: storage itself would take it.
+    ['restore, disk not writable', 'disk', () => restoreText('{"diary":{}}'), NOT_SAVED + ' ' + KEPT],
+    ['reset, disk not writable', 'disk', resetAll, NOT_SAVED + ' ' + KEPT],
   ];
   fillState();
   state.save();
   const saved = st.map.get(STORE);
   const before = structuredClone(state.S);
   for (const [name, failure, run, message] of cases) {
-    st.failWrite = failure;
+    st.failWrite = failure !== 'disk' && failure;
+    state.setWritable(failure !== 'disk');
     calls.length = 0;
     assert.equal(run(), false, name);
     assert.deepEqual(calls, [['toast', message]], name);
@@ -125,6 +129,7 @@ test('a restore or reset that cannot be stored changes nothing and says so', () 
     assert.equal(st.map.get(STORE), saved, name);
   }
   st.failWrite = false;
+  state.setWritable(true);
   assert.equal(restoreText('{"diary":{},"credit":false}'), true);
   assert.equal(state.S.profile, null);
   assert.equal(JSON.parse(st.map.get(STORE)).credit, false);

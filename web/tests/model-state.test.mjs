@@ -4,6 +4,7 @@ import * as state from '../model/state.js';
 import { STORE, load, save, useStorage, storeGet, storeSet } from '../model/state.js';
 import { blank, blankProfile } from '../model/blank.js';
 import { memStorage } from './helpers/mem-storage.mjs';
+import { setHooks } from '../model/hooks.js';
 import { NOW, loadWith } from './helpers/model.mjs';
 
 const TRAIN = { level: 1, days: 3, place: 'g', minutes: 45, seed: 0 };
@@ -49,6 +50,68 @@ test('a text that is not JSON stays in storage until the next save', () => {
   assert.equal(st.writes, 0);
   save();
   assert.deepEqual(JSON.parse(st.map.get(STORE)), blank());
+});
+
+test('an unreadable stored text is kept under another key before anything new is stored', async () => {
+  const cases = [
+    ['first damage', {}, STORE + '.damaged'],
+    ['kept already (a second start)', { [STORE + '.damaged']: '{oops' }, STORE + '.damaged'],
+    ['another damage kept before', { [STORE + '.damaged']: '[1,' }, STORE + '.damaged.2'],
+  ];
+  for (const [name, init, key] of cases) {
+    const st = loadWith({ [STORE]: '{oops', ...init });
+    assert.equal(state.loadNote, state.DAMAGED_KEPT, name);
+    state.S.credit = false;
+    save();
+    assert.equal(st.map.get(key), '{oops', name);
+    assert.equal(JSON.parse(st.map.get(STORE)).credit, false, name);
+    for (const [k, v] of Object.entries(init)) assert.equal(st.map.get(k), v, `${name}: ${k} untouched`);
+  }
+  assert.equal(loadWith({ [STORE]: '{"credit":false}' }) && state.loadNote, '');
+});
+
+test('an unreadable stored text that cannot be kept elsewhere is not overwritten', async () => {
+  const toasts = [];
+  setHooks({ toast: (m) => toasts.push(m) });
+  const st = loadWith({ [STORE]: '{oops' });
+  st.failWrite = true;
+  save();
+  st.failWrite = false;
+  await Promise.resolve();
+  assert.equal(st.map.get(STORE), '{oops');
+  assert.deepEqual(toasts, [state.NOT_SAVED]);
+  save();
+  assert.equal(st.map.get(STORE + '.damaged'), '{oops');
+  assert.deepEqual(JSON.parse(st.map.get(STORE)), blank());
+  setHooks({ toast() {} });
+});
+
+test('while the disk cannot be written every save is told, and the document is stored again after', async () => {
+  const toasts = [];
+  setHooks({ toast: (m) => toasts.push(m) });
+  const st = loadWith({ [STORE]: '{"credit":true}' });
+  state.setWritable(false);
+  state.S.credit = false;
+  save();
+  await Promise.resolve();
+  // The web view takes the write; only the disk under it may lose it.
+  assert.equal(JSON.parse(st.map.get(STORE)).credit, false);
+  assert.deepEqual(toasts, [state.NOT_SAVED]);
+  const writes = st.writes;
+  const values = [];
+  const setItem = st.setItem.bind(st);
+  st.setItem = (k, v) => { values.push(v); setItem(k, v); };
+  state.setWritable(true);
+  // A storage that leaves out writes of the text it holds must write again: another text first.
+  assert.equal(st.writes, writes + 2);
+  assert.deepEqual(values.map((v) => JSON.parse(v)), [state.S, state.S]);
+  assert.notEqual(values[0], values[1]);
+  assert.equal(st.map.get(STORE), JSON.stringify(state.S));
+  state.setWritable(true);
+  assert.equal(st.writes, writes + 2, 'nothing more to store');
+  await Promise.resolve();
+  assert.deepEqual(toasts, [state.NOT_SAVED]);
+  setHooks({ toast() {} });
 });
 
 test('unreadable storage gives the blank document', () => {

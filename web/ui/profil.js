@@ -8,6 +8,7 @@ import { ICON } from './icons.js';
 import { nav } from './nav.js';
 import { formStatus, bindStatus, formGoals, bindGoals, planSummary } from './forms.js';
 import { resetWizard } from './wizard.js';
+import { withStorageChecked } from './shell-storage.js';
 
 const copyProfile = (p) => ({ ...p, limits: Array.isArray(p.limits) ? [...p.limits] : [] });
 
@@ -29,7 +30,7 @@ function download() {
 
 // The restore itself reports (toast, Today page) through the model's hooks.
 function restoreFrom(file) {
-  file.text().then(restoreText, () => { /* an unreadable file changes nothing */ });
+  file.text().then((text) => withStorageChecked(() => restoreText(text)), () => { /* an unreadable file changes nothing */ });
 }
 
 export function vProfil() {
@@ -87,8 +88,10 @@ ${card('data', 'Daten &amp; Einstellungen', `<div class="grid" style="gap:12px;j
   });
   $('#reset').addEventListener('click', () => {
     if (!confirm('Wirklich alles löschen und neu einrichten?')) return;
-    // The wizard must start over before the reset redraws into it.
-    resetWizard();
-    resetAll();
+    withStorageChecked(() => {
+      // The wizard must start over before the reset redraws into it.
+      resetWizard();
+      return resetAll();
+    });
   });
 }

@@ -126,16 +126,18 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
-std::variant<App, std::string> Builder::build(Context context) {
-  if (key_.empty()) return std::string("no random key available for the command bridge");
+std::variant<App, BuildError> Builder::build(Context context) {
+  using Kind = BuildError::Kind;
+  if (key_.empty()) return BuildError{Kind::Other, "no random key available for the command bridge"};
   // A valid application id is also a safe folder name: no "/", no leading ".".
   if (!g_application_id_is_valid(context.identifier.c_str()))
-    return std::string("invalid application identifier \"" + context.identifier + "\"");
+    return BuildError{Kind::Other, "invalid application identifier \"" + context.identifier + "\""};
   // The desktop groups windows under their launcher by the window class; both follow the identifier.
   g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* name = gdk_get_display_arg_name();
-    return std::string("cannot open display") + (name && *name ? std::string(" ") + name : std::string());
+    return BuildError{Kind::NoDisplay,
+                      std::string("cannot open display") + (name && *name ? std::string(" ") + name : std::string())};
   }
   gdk_set_program_class(context.identifier.c_str());
 
@@ -147,20 +149,21 @@ std::variant<App, std::string> Builder::build(Context context) {
   state->setup = std::move(setup_);
   state->key = std::move(key_);
   state->context = std::move(context);
-  if (auto error = register_on_session_bus(*state)) return *error;
+  if (auto error = register_on_session_bus(*state)) return BuildError{Kind::Other, *error};
   if (state->remote) return App(state);  // touches no data: the running process owns it
 
   char* dir = g_build_filename(g_get_user_data_dir(), state->context.identifier.c_str(), nullptr);
   state->data_dir = dir;
   g_free(dir);
   if (g_mkdir_with_parents(state->data_dir.c_str(), 0700) != 0)
-    return std::string("cannot create data folder " + state->data_dir + ": " + g_strerror(errno));
+    return BuildError{Kind::DataFolder, "cannot create data folder " + state->data_dir + ": " + g_strerror(errno)};
   // Held until the process ends. A file system that cannot lock leaves only the session bus to keep
   // a second start out; refusing to start there would lock the user out of their data instead.
   const FolderLock lock = lock_folder(state->data_dir);
   if (lock.status == FolderLock::Status::Busy)
-    return state->context.name + " is already running (its data folder " + state->data_dir + " is in use)";
-  if (lock.status == FolderLock::Status::Failed) return lock.error;
+    return BuildError{Kind::AlreadyRunning,
+                      state->context.name + " is already running (its data folder " + state->data_dir + " is in use)"};
+  if (lock.status == FolderLock::Status::Failed) return BuildError{Kind::DataFolder, lock.error};
 
   // The web view keeps all of its data (local storage above all) in the application's folder.
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(

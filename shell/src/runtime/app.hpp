@@ -88,6 +88,18 @@ class App {
   std::shared_ptr<AppState> state_;
 };
 
+// Why a build failed: the kind, for what the application tells the user, and a text for the log.
+struct BuildError {
+  enum class Kind {
+    NoDisplay,       // GTK cannot open a display: nothing can be shown at all
+    AlreadyRunning,  // another process without the session bus holds the data folder
+    DataFolder,      // the data folder cannot be made or used
+    Other,
+  };
+  Kind kind = Kind::Other;
+  std::string text;
+};
+
 // Returns the error text, or nothing on success.
 using SetupHook = std::function<std::optional<std::string>(App& app)>;
 
@@ -103,8 +115,8 @@ class Builder {
   // another process holds it, the App only hands over (see run) and touches no data. Otherwise it
   // locks the data folder (fails while another process without the session bus holds it), creates
   // the web context there, registers the asset scheme and sets the default window icon. Main thread
-  // only. The App, or the error text.
-  std::variant<App, std::string> build(Context context);
+  // only. The App, or why not.
+  std::variant<App, BuildError> build(Context context);
 
  private:
   std::map<std::string, Plugin, std::less<>> plugins_;

@@ -20,6 +20,16 @@ void post_to_main(std::function<void()> fn) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+void repeat_on_main(unsigned seconds, std::function<bool()> fn) {
+  auto* boxed = new std::function<bool()>(std::move(fn));
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, seconds,
+      [](gpointer data) -> gboolean {
+        return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
+}
+
 namespace {
 
 class WorkerPool {

@@ -8,6 +8,9 @@ namespace wv {
 // Queues `fn` to run on the main loop. Safe from any thread; never runs `fn` inline.
 void post_to_main(std::function<void()> fn);
 
+// Calls `fn` on the main loop every `seconds` for as long as it returns true.
+void repeat_on_main(unsigned seconds, std::function<bool()> fn);
+
 // Runs `job` on a worker thread. The pool grows when every worker is busy, so a job that blocks
 // for long never starves the others. Jobs still running when the process ends are abandoned.
 void spawn_blocking(std::function<void()> job);

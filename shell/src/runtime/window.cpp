@@ -9,14 +9,17 @@
 #include "runtime/bridge.hpp"
 #include "runtime/languages.hpp"
 #include "runtime/rendering.hpp"
+#include "runtime/view_reveal.hpp"
+#include "runtime/window_parts.hpp"
 
 namespace wv {
 namespace {
 
 // `only_on` limits the script to documents whose address matches one of WebKit's URL patterns
-// ("scheme://host/path" with "*" wildcards); empty means every top-level document.
-void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source,
-                          const std::vector<std::string>& only_on = {}) {
+// ("scheme://host/path" with "*" wildcards); empty means every top-level document. Returns the
+// script, owned by the caller.
+WebKitUserScript* add_top_frame_script(WebKitUserContentManager* manager, const std::string& source,
+                                       const std::vector<std::string>& only_on = {}) {
   std::vector<const char*> allow;
   for (const auto& pattern : only_on) allow.push_back(pattern.c_str());
   allow.push_back(nullptr);
@@ -24,7 +27,66 @@ void add_top_frame_script(WebKitUserContentManager* manager, const std::string& 
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                     only_on.empty() ? nullptr : allow.data(), nullptr);
   webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+  return script;
+}
+
+// A script for one document only: asked for when the navigation to the first matching document is
+// decided, and taken out of the manager once that document has finished loading (by then it has run
+// at the document's start), so that a reload or a later document does not run it again.
+struct OnceScript {
+  WebKitUserContentManager* manager;  // held
+  std::function<std::string()> source;
+  std::string pattern;
+  std::string prefix;                  // of the addresses it runs in
+  WebKitUserScript* script = nullptr;  // held while added
+  bool asked = false;
+};
+
+gboolean on_decide_policy_once(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                               gpointer data) {
+  auto* once = static_cast<OnceScript*>(data);
+  if (once->asked || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!uri || std::string_view(uri).substr(0, once->prefix.size()) != once->prefix) return FALSE;
+  once->asked = true;
+  // Added before the decision is answered: the web process hears of the script before it goes on
+  // with the navigation, on the same connection.
+  const std::string source = once->source();
+  if (!source.empty()) once->script = add_top_frame_script(once->manager, source, {once->pattern});
+  return FALSE;  // the decision itself is the navigation handler's
+}
+
+void on_load_changed_once(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* once = static_cast<OnceScript*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !once->script) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || std::string_view(uri).substr(0, once->prefix.size()) != once->prefix) return;
+  webkit_user_content_manager_remove_script(once->manager, once->script);
+  webkit_user_script_unref(once->script);
+  once->script = nullptr;
+}
+
+void drop_once_script(gpointer data, GClosure*) {
+  auto* once = static_cast<OnceScript*>(data);
+  if (once->script) webkit_user_script_unref(once->script);
+  g_object_unref(once->manager);
+  delete once;
+}
+
+struct PageEnded {
+  App app;
+  std::string label;
+  PageEndedHandler handler;
+};
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  // Ended on purpose (the window closing ends it): nothing to recover.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* ended = static_cast<PageEnded*>(data);
+  ended->handler(ended->app, ended->label);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -121,8 +183,22 @@ WebviewWindowBuilder& WebviewWindowBuilder::initialization_script(std::string sc
   scripts_.push_back(std::move(script));
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::initialization_script_once(std::function<std::string()> script,
+                                                                       std::string url_pattern) {
+  once_script_ = std::move(script);
+  once_pattern_ = std::move(url_pattern);
+  return *this;
+}
 WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
   navigation_ = std::move(handler);
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::on_page_ended(PageEndedHandler handler) {
+  page_ended_ = std::move(handler);
+  return *this;
+}
+WebviewWindowBuilder& WebviewWindowBuilder::reveal_after_forwarding(bool reveal) {
+  reveal_after_forwarding_ = reveal;
   return *this;
 }
 
@@ -144,10 +220,15 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   // Before every other script, and only where the key belongs: a foreign page that the navigation
   // policy lets into the window gets no invoke function and never learns the key.
-  add_top_frame_script(manager, bridge_script(state.key), {std::string(APP_ORIGIN) + "/*"});
+  webkit_user_script_unref(add_top_frame_script(manager, bridge_script(state.key), {std::string(APP_ORIGIN) + "/*"}));
   for (const auto& [name, plugin] : state.plugins)
-    if (!plugin.page_script.empty()) add_top_frame_script(manager, plugin.page_script);
-  for (const auto& script : scripts_) add_top_frame_script(manager, script);
+    if (!plugin.page_script.empty()) webkit_user_script_unref(add_top_frame_script(manager, plugin.page_script));
+  for (const auto& script : scripts_) webkit_user_script_unref(add_top_frame_script(manager, script));
+  OnceScript* once = nullptr;
+  if (once_script_) {
+    once = new OnceScript{WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)), std::move(once_script_), once_pattern_,
+                          once_pattern_.substr(0, once_pattern_.find('*'))};
+  }
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -188,10 +269,22 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   }
   if (maximized_) gtk_window_maximize(GTK_WINDOW(window));
 
+  if (once) {
+    // Before the navigation handler, which may decide the navigation at once.
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy_once), once);
+    g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed_once), once, drop_once_script,
+                          GConnectFlags{});
+  }
   if (navigation_) {
     g_signal_connect_data(
         view, "decide-policy", G_CALLBACK(on_decide_policy), new NavigationHandler(std::move(navigation_)),
         [](gpointer p, GClosure*) { delete static_cast<NavigationHandler*>(p); }, GConnectFlags{});
+  }
+  if (page_ended_) {
+    g_signal_connect_data(
+        view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+        new PageEnded{app_, label_, std::move(page_ended_)},
+        [](gpointer p, GClosure*) { delete static_cast<PageEnded*>(p); }, GConnectFlags{});
   }
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
@@ -202,9 +295,17 @@ std::optional<std::string> WebviewWindowBuilder::build() {
       [](gpointer p, GClosure*) { delete static_cast<WindowEntry*>(p); }, GConnectFlags{});
   state.windows.emplace(label_, window);
 
-  gtk_container_add(GTK_CONTAINER(window), view_widget);
-  gtk_widget_show_all(window);
+  // Notices (window_control.hpp) stand above the page; the page takes the rest.
+  GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* notices = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(layout), notices, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(layout), view_widget, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), layout);
+  g_object_set_data(G_OBJECT(window), WINDOW_VIEW, view);
+  g_object_set_data(G_OBJECT(window), WINDOW_NOTICES, notices);
   const std::string start = std::string(APP_ORIGIN) + "/" + start_page_;
+  if (reveal_after_forwarding_) reveal_after_forwarded(view, start);
+  gtk_widget_show_all(window);
   webkit_web_view_load_uri(view, start.c_str());
   return std::nullopt;
 }

@@ -21,6 +21,10 @@ struct Rgba {
 // frames inside the page too); true lets the navigation proceed, false cancels it.
 using NavigationHandler = std::function<bool(const Url& url)>;
 
+// Called on the main thread when the web process under the window's page has ended without being
+// asked to (it crashed, or the system ended it); the window then shows its last picture, dead.
+using PageEndedHandler = std::function<void(App& app, const std::string& window_label)>;
+
 class WebviewWindowBuilder {
  public:
   // `start_page` is a path of the application origin, e.g. "index.html".
@@ -40,7 +44,18 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& content_languages(std::vector<std::string> tags);
   // Runs at document start in the top frame of every document, after the runtime's own scripts.
   WebviewWindowBuilder& initialization_script(std::string script);
+  // A script for the first top-level document whose address matches `url_pattern` (WebKit's
+  // pattern, e.g. "quarn://localhost/app/*"), and for no later one: `script` is asked for on the
+  // main thread when the navigation to that document is decided (so work it waits for can run
+  // until then), and its text runs at that document's start, after the other scripts. An empty
+  // text adds nothing.
+  WebviewWindowBuilder& initialization_script_once(std::function<std::string()> script, std::string url_pattern);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
+  WebviewWindowBuilder& on_page_ended(PageEndedHandler handler);
+  // The start page only forwards to the document the user is meant to see: the web view stays out of
+  // sight, the window showing its background colour, until that document has loaded (see
+  // reveal_after_forwarded() in runtime/view_reveal.hpp).
+  WebviewWindowBuilder& reveal_after_forwarding(bool reveal);
 
   // Creates the window and its web view, shows it and starts loading the start page. Main thread
   // only. Nothing on success, else the error text.
@@ -58,7 +73,11 @@ class WebviewWindowBuilder {
   std::optional<bool> prefer_dark_;
   std::vector<std::string> languages_;
   std::vector<std::string> scripts_;
+  std::function<std::string()> once_script_;
+  std::string once_pattern_;
   NavigationHandler navigation_;
+  PageEndedHandler page_ended_;
+  bool reveal_after_forwarding_ = false;
 };
 
 }  // namespace wv

@@ -7,6 +7,9 @@
 //   - runs the script of a request line {"id":n,"js":"<function body>"} in the top frame of the web view
 //     that loaded last, awaiting a returned promise, and answers {"id":n,"ok":<JSON value>} or
 //     {"id":n,"err":"<message>"};
+//   - answers {"id":n,"gtk":"texts"} with what the program's own windows show outside the page:
+//     {"id":n,"ok":[{"title":...,"texts":[...]}]}, the text of every visible label of every visible
+//     top-level window (notices above the page, dialogs);
 //   - times every request of a custom URI scheme at the boundary between WebKit and the program's
 //     scheme handler, from the call of the handler until the handler hands back its answer
 //     ({"event":"scheme-request","uri":...,"ms":<start>,"handler_ms":<duration>,"error":<bool>}). The
@@ -98,6 +101,30 @@ void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
   delete pending;
 }
 
+void collect_labels(GtkWidget* widget, gpointer data) {
+  if (!gtk_widget_get_visible(widget)) return;
+  if (GTK_IS_LABEL(widget)) {
+    const char* text = gtk_label_get_text(GTK_LABEL(widget));
+    if (text && *text) static_cast<json*>(data)->push_back(text);
+  }
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), collect_labels, data);
+}
+
+json window_texts() {
+  json windows = json::array();
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    GtkWidget* window = GTK_WIDGET(item->data);
+    if (!gtk_widget_get_visible(window)) continue;
+    json texts = json::array();
+    collect_labels(window, &texts);
+    const char* title = gtk_window_get_title(GTK_WINDOW(window));
+    windows.push_back({{"title", title ? title : ""}, {"texts", texts}});
+  }
+  g_list_free(toplevels);
+  return windows;
+}
+
 void read_next(Client* client);
 
 void on_line(GObject* source, GAsyncResult* result, gpointer data) {
@@ -110,7 +137,10 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   }
   json request = json::parse(line, nullptr, false);
   g_free(line);
-  if (!request.is_object() || !request.contains("js") || !request["js"].is_string()) {
+  if (request.is_object() && request.value("gtk", "") == "texts") {
+    if (!send_line(client, json{{"id", request.value("id", json())}, {"ok", window_texts()}}.dump()))
+      return drop(client);
+  } else if (!request.is_object() || !request.contains("js") || !request["js"].is_string()) {
     if (!send_line(client, json{{"err", "bad request"}}.dump())) return drop(client);
   } else if (!g_view) {
     if (!send_line(client, json{{"id", request.value("id", json())}, {"err", "no web view has loaded yet"}}.dump()))

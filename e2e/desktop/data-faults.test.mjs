@@ -1,0 +1,307 @@
+// The user's data through the machine's faults, in the real executable: a damaged store or document
+// text, a disk that is full at start or fills while the window runs, files and folders that cannot
+// be written, a web process that dies. After each, once the fault is gone, the next start shows the
+// document as it was stored before the fault, and the user was told in German when it happened.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmod, readdir, readFile, rm } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  closeAndExpectExit, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, storedValue, waitFor,
+} from '../lib/desktop.mjs';
+import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
+import { bigDoc } from '../lib/sample-docs.mjs';
+import {
+  IS_ROOT, NOBODY, STORE, answerDialog, appFolder, chownTree, copyFolder, dialogOf, fillDisk, folderBytes,
+  noticesOf, overwrite, smallDisk, storeFile, storeText, truncate, webProcess,
+} from '../lib/faults.mjs';
+
+const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
+const GERMAN_TIME = /\d\d\.\d\d\.\d{4}, \d\d:\d\d Uhr/;
+
+let x;
+let template; // a data folder holding the three-year document, stored and copied by the program
+let stored; // the document's text as the web view stored it
+
+const readStored = (app) => app.probe.run(`return localStorage.getItem('${STORE}')`);
+const toastText = (app) => app.probe.run("return document.querySelector('#toast.on')?.textContent ?? null");
+const addGlass = (app) => app.probe.run("document.querySelector('#wplus').click()");
+const glasses = (text) => {
+  const d = new Date();
+  const key = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  return JSON.parse(text).diary[key]?.water ?? 0;
+};
+
+// Starts the program on `dataHome` and waits for the application page.
+async function started(dataHome, as = null) {
+  const app = await launchProbed(x, { dataHome, as });
+  try {
+    await app.probe.loaded();
+    app.win = await app.window();
+    return app;
+  } catch (e) {
+    app.kill();
+    throw e;
+  }
+}
+
+// What a later start shows, the fault gone: the stored document and the notices; then closed.
+async function nextStart(dataHome, as = null) {
+  const app = await started(dataHome, as);
+  try {
+    const text = await readStored(app);
+    const notices = await noticesOf(app);
+    await closeAndExpectExit(x, app.win, app);
+    return { text, notices };
+  } finally {
+    app.kill();
+  }
+}
+
+// A start that the program refuses with a dialog: what the dialog said, how the process ended.
+async function refusedStart(dataHome, as = null, name = 'refused') {
+  const app = await launchProbed(x, { dataHome, as });
+  try {
+    const dialog = await dialogOf(app);
+    await screenshot(x, await findWindow(x, { name: dialog.title, pid: app.pid }), `data-faults-${name}`);
+    await answerDialog(x, app, dialog.title);
+    const end = await app.exited;
+    return { dialog, end, loaded: app.probe.events.some((e) => e.event === 'load-finished') };
+  } finally {
+    app.kill();
+  }
+}
+
+before(async () => {
+  x = await startDisplay();
+  template = await freshDir();
+  // First start: the page stores the document; second start: the program keeps its copy.
+  const app = await started(template);
+  await loadDocument(app, bigDoc());
+  const text = await readStored(app);
+  await waitFor(async () => (await storedValue(template, STORE)) === text, { timeout: 30000, what: 'the stored document' });
+  await closeAndExpectExit(x, app.win, app);
+  stored = text;
+  const again = await nextStart(template);
+  assert.equal(again.text, stored);
+  assert.ok(existsSync(join(appFolder(template), 'saved-documents', 'document.json')));
+});
+
+after(async () => {
+  await x?.stop();
+  if (template) await removeDir(template);
+});
+
+async function fromTemplate(into = null) {
+  const dataHome = into || (await freshDir());
+  await copyFolder(template, dataHome);
+  return dataHome;
+}
+
+test('a damaged store or document text is moved aside and the last good copy comes back, with a German notice', async (t) => {
+  const cases = [
+    ['garbage in the header', (home) => overwrite(storeFile(home), 0, 'GARBAGEGARBAGEGARBAGE')],
+    ['truncated', (home) => truncate(storeFile(home), 40000)],
+    ['the document text cut', (home) => storeText(home, STORE, stored.slice(0, 5000))],
+    ['one bad character in the text', (home) => storeText(home, STORE, stored.replace('"diary":{', '"diary":{x'))],
+  ];
+  for (const [name, damage] of cases) {
+    await t.test(name, async () => {
+      const dataHome = await fromTemplate();
+      try {
+        await damage(dataHome);
+        const damaged = await readFile(storeFile(dataHome));
+        const first = await nextStart(dataHome);
+        assert.equal(first.text, stored, 'the document as it was stored before');
+        const notice = first.notices.join(' ');
+        assert.match(notice, /wiederhergestellt/);
+        assert.match(notice, GERMAN_TIME);
+        // What was damaged is kept aside, unchanged.
+        const aside = join(appFolder(dataHome), 'damaged');
+        const [folder] = await readdir(aside);
+        const kept = await readdir(join(aside, folder));
+        if (kept.includes('quarn_localhost_0.localstorage')) {
+          assert.deepEqual(await readFile(join(aside, folder, 'quarn_localhost_0.localstorage')), damaged);
+        } else {
+          assert.deepEqual(kept, ['quarnfit.v2.json']);
+        }
+        const second = await nextStart(dataHome);
+        assert.equal(second.text, stored);
+        assert.deepEqual(second.notices, []);
+      } finally {
+        await removeDir(dataHome);
+      }
+    });
+  }
+});
+
+test('a damaged document text without a copy is kept, and the page says so', async () => {
+  const dataHome = await fromTemplate();
+  try {
+    await rm(join(appFolder(dataHome), 'saved-documents'), { recursive: true, force: true });
+    const cut = stored.slice(0, 3000);
+    await storeText(dataHome, STORE, cut);
+    const app = await started(dataHome);
+    try {
+      assert.equal(await toastText(app), 'Deine gespeicherten Daten konnten nicht gelesen werden. Sie bleiben unverändert aufbewahrt.');
+      assert.equal(await readStored(app), cut, 'nothing stored over it before the user does anything');
+      assert.match((await noticesOf(app)).join(' '), /beschädigt/);
+      await closeAndExpectExit(x, app.win, app);
+    } finally {
+      app.kill();
+    }
+    const [folder] = await readdir(join(appFolder(dataHome), 'damaged'));
+    assert.equal(await readFile(join(appFolder(dataHome), 'damaged', folder, 'quarnfit.v2.json'), 'utf8'), cut);
+  } finally {
+    await removeDir(dataHome);
+  }
+});
+
+test('a killed web process: the page comes back with its data; killed again within a minute, the user may close', async () => {
+  const dataHome = await fromTemplate();
+  const app = await started(dataHome);
+  try {
+    await addGlass(app);
+    const shown = await readStored(app);
+    await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the glass on disk' });
+
+    const events = app.probe.events.length;
+    process.kill(webProcess(app.pid), 'SIGKILL');
+    await app.probe.loaded(undefined, { after: events });
+    assert.equal(await readStored(app), shown);
+    assert.match((await noticesOf(app)).join(' '), /unerwartet beendet und neu geladen/);
+    assert.equal(await app.probe.run("return document.querySelectorAll('.gl.on').length"), glasses(shown));
+    await screenshot(x, app.win, 'data-faults-reloaded');
+
+    process.kill(webProcess(app.pid), 'SIGKILL');
+    const dialog = await dialogOf(app);
+    assert.equal(dialog.title, 'Quarn Fit – Fehler');
+    assert.match(dialog.texts.join(' '), /erneut unerwartet beendet/);
+    assert.ok(dialog.texts.includes('Schließen'));
+    await answerDialog(x, app, dialog.title);
+    const end = await app.exited;
+    assert.equal(end.code, 0);
+    assert.equal((await nextStart(dataHome)).text, shown);
+  } finally {
+    app.kill();
+    await removeDir(dataHome);
+  }
+});
+
+test('the data folder on a disk that is full', { skip: !IS_ROOT && 'mounting a small disk needs root' }, async (t) => {
+  await t.test('at start: refused with a German dialog, nothing changed; after room is made, all is there', async () => {
+    const disk = await smallDisk('24m');
+    try {
+      const dataHome = await fromTemplate(join(disk.dir, 'home'));
+      const filler = await fillDisk(disk.dir);
+      const before = await folderBytes(dataHome);
+      const refused = await refusedStart(dataHome, null, 'full-at-start');
+      assert.equal(refused.dialog.title, 'Quarn Fit – Fehler');
+      assert.ok(refused.dialog.texts.includes('Zu wenig Speicherplatz'), JSON.stringify(refused.dialog));
+      assert.match(refused.dialog.texts.join(' '), /Deine Daten wurden nicht verändert/);
+      assert.equal(refused.loaded, false, 'the web view never opened the store');
+      assert.notEqual(refused.end.code, 0);
+      assert.deepEqual(await folderBytes(dataHome), before);
+      await rm(filler);
+      assert.equal((await nextStart(dataHome)).text, stored);
+    } finally {
+      await disk.stop();
+    }
+  });
+
+  await t.test('while running: a lasting notice and a toast for every change; nothing lost once room is made', async () => {
+    const disk = await smallDisk('24m');
+    try {
+      const dataHome = await fromTemplate(join(disk.dir, 'home'));
+      const app = await started(dataHome);
+      try {
+        const filler = await fillDisk(disk.dir);
+        await waitFor(async () => (await noticesOf(app)).join(' ').includes('Der Speicherplatz ist voll'),
+          { timeout: 15000, what: 'the notice of the full disk' });
+        await screenshot(x, app.win, 'data-faults-full-while-running');
+        for (let i = 0; i < 3; i++) {
+          await addGlass(app);
+          await waitFor(async () => (await toastText(app)) === NOT_SAVED, { timeout: 5000, what: 'the toast' });
+          await app.probe.run("document.getElementById('toast').classList.remove('on')");
+        }
+        const shown = await readStored(app);
+        assert.equal(glasses(shown), glasses(stored) + 3);
+        await rm(filler);
+        await waitFor(async () => !(await noticesOf(app)).join(' ').includes('Speicherplatz'),
+          { timeout: 15000, what: 'the notice to go' });
+        await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the changes on disk' });
+        await closeAndExpectExit(x, app.win, app);
+        assert.equal((await nextStart(dataHome)).text, shown);
+      } finally {
+        app.kill();
+      }
+    } finally {
+      await disk.stop();
+    }
+  });
+});
+
+test('files and folders the user may not write', { skip: !IS_ROOT && 'switching to another user needs root' }, async (t) => {
+  const asNobody = async () => {
+    const dataHome = await fromTemplate();
+    await chownTree(dataHome, NOBODY);
+    return dataHome;
+  };
+  const dbFolder = (home) => join(appFolder(home), 'localstorage');
+  const starts = [
+    ['a read-only database file', (home) => chmod(storeFile(home), 0o444), (home) => chmod(storeFile(home), 0o644),
+      'Datenordner nicht beschreibbar'],
+    ['a read-only storage folder', (home) => chmod(dbFolder(home), 0o555), (home) => chmod(dbFolder(home), 0o755),
+      'Datenordner nicht beschreibbar'],
+    ['a data folder that cannot be made', (home) => chmod(home, 0o555), (home) => chmod(home, 0o755),
+      'Quarn Fit kann seinen Datenordner nicht verwenden.'],
+  ];
+  for (const [name, fault, mend, title] of starts) {
+    await t.test(`at start, ${name}: refused with a German dialog, nothing changed`, async () => {
+      let dataHome = await asNobody();
+      if (name.includes('cannot be made')) {
+        // The program's own folder does not exist yet, and its parent may not be written.
+        await removeDir(dataHome);
+        dataHome = await freshDir();
+        await chownTree(dataHome, NOBODY);
+      }
+      try {
+        await fault(dataHome);
+        const before = await folderBytes(dataHome);
+        const refused = await refusedStart(dataHome, NOBODY, name.replace(/\W+/g, '-'));
+        assert.ok(refused.dialog.texts.includes(title), JSON.stringify(refused.dialog));
+        assert.notEqual(refused.end.code, 0);
+        assert.equal(refused.loaded, false);
+        assert.deepEqual(await folderBytes(dataHome), before);
+        await mend(dataHome);
+        const next = await nextStart(dataHome, NOBODY);
+        if (!name.includes('cannot be made')) assert.equal(next.text, stored);
+      } finally {
+        await removeDir(dataHome);
+      }
+    });
+  }
+
+  await t.test('while running, the database file made read-only: a notice and a toast; nothing lost once mended', async () => {
+    const dataHome = await asNobody();
+    const app = await started(dataHome, NOBODY);
+    try {
+      await chmod(storeFile(dataHome), 0o444);
+      await waitFor(async () => (await noticesOf(app)).join(' ').includes('schreibgeschützt'),
+        { timeout: 15000, what: 'the notice of the read-only file' });
+      await addGlass(app);
+      await waitFor(async () => (await toastText(app)) === NOT_SAVED, { timeout: 5000, what: 'the toast' });
+      const shown = await readStored(app);
+      await chmod(storeFile(dataHome), 0o644);
+      await waitFor(async () => !(await noticesOf(app)).join(' ').includes('schreibgeschützt'),
+        { timeout: 15000, what: 'the notice to go' });
+      await sleep(1500);
+      await closeAndExpectExit(x, app.win, app);
+      assert.equal((await nextStart(dataHome, NOBODY)).text, shown);
+    } finally {
+      app.kill();
+      await removeDir(dataHome);
+    }
+  });
+});

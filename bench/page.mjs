@@ -6,7 +6,12 @@
 //     its last element, which makes WebKit finish both), with a frame between switches so that every
 //     switch starts from a painted page. Pages are visited in side-bar order, so each page is switched
 //     to from the one before it. Median and 95th percentile per page, with an empty document and a
-//     generated three-year one.
+//     generated three-year one; then the same with every page drawn anew (a key press before each
+//     switch drops the views kept for a return).
+//   - Dialogs: each dialog opened by a click on the control that opens it (which has the focus, as a
+//     keyboard user's would) until style and layout of the dialog are done, and closed by Escape
+//     until the page behind has its focus back and is laid out; on the page it opens from, with the
+//     three-year document.
 //   - save() after one small change (one more glass of water today, stored through setDay): save is
 //     not reachable from the shipped page, so the model modules are bundled and run in the page's own
 //     engine and storage beside it; the stored document is put back afterwards. WebKit's clock has a
@@ -16,7 +21,7 @@
 //     application process and all its descendants (the WebKit web and network processes) after load
 //     and every minute.
 //   - --baseline EXE: measures another build of the executable beside this one, alternating blocks
-//     of switches between the two, so that both see the same load of a shared machine.
+//     of switches and dialogs between the two, so that both see the same load of a shared machine.
 //   - --chromium: the earlier headless Chromium figures (go + render, script only), for reference.
 //
 // Usage: node bench/page.mjs [--runs N] [--exe EXE] [--baseline EXE] [--soak [minutes]] [--soak-only] [--chromium]
@@ -60,14 +65,16 @@ function quantile(xs, q) {
 }
 const median = (xs) => quantile(xs, 0.5);
 
-// One block of page switches inside the page: `cycles` rounds through the side bar.
+// One block of page switches inside the page: `cycles` rounds through the side bar. With `anew`, a
+// key press before each switch drops the views kept for a return, so that each page is drawn anew.
 const SWITCH_BLOCK = `
-  const [pages, cycles] = args;
+  const [pages, anew, cycles] = args;
   const frame = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
   const out = Object.fromEntries(pages.map((p) => [p, []]));
   for (let c = 0; c < cycles; c++) {
     for (const p of pages) {
       await frame();
+      if (anew) document.dispatchEvent(new KeyboardEvent('keydown'));
       const btn = document.querySelector('#side [data-go="' + p + '"]');
       const t0 = performance.now();
       btn.click();
@@ -76,6 +83,46 @@ const SWITCH_BLOCK = `
       void view.scrollHeight;
       void view.lastElementChild?.getBoundingClientRect().bottom;
       out[p].push(performance.now() - t0);
+    }
+  }
+  return out;`;
+
+// The dialogs: [name, page, the control that opens it].
+const DIALOGS = [
+  ['Bewegung eintragen', 'heute', '#hact'],
+  ['Essen eintragen', 'heute', '#view [data-meal]'],
+  ['Eigenes Lebensmittel', 'essen', '#efood'],
+  ['Übung', 'training', '#view .exr'],
+  ['Gewicht eintragen', 'fortschritt', '#fwadd'],
+];
+
+// One block of dialogs opened and closed `times` times each. Work the click leaves for the end of
+// its task (microtasks) is counted: the awaited promise runs after it.
+const DIALOG_BLOCK = `
+  const [dialogs, times] = args;
+  const frame = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+  const settle = (el) => { void el.scrollHeight; void el.lastElementChild?.getBoundingClientRect().bottom; };
+  const out = {};
+  for (const [name, page, opener] of dialogs) {
+    document.querySelector('#side [data-go="' + page + '"]').click();
+    const o = out[name] = { open: [], close: [] };
+    for (let i = 0; i < times; i++) {
+      await frame();
+      const btn = document.querySelector(opener);
+      btn.focus();
+      await frame();
+      let t0 = performance.now();
+      btn.click();
+      await null;
+      settle(document.getElementById('ov'));
+      o.open.push(performance.now() - t0);
+      await frame();
+      t0 = performance.now();
+      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+      await null;
+      settle(document.getElementById('view'));
+      o.close.push(performance.now() - t0);
+      if (!document.getElementById('ov').hidden) throw new Error(name + ' stayed open');
     }
   }
   return out;`;
@@ -129,7 +176,7 @@ async function startApp(x, exe, doc) {
   await app.window();
   await loadDocument(app, doc);
   // Settle: fonts, first paint, the first pass of every page.
-  await runIn(app, SWITCH_BLOCK, [PAGES, 2]);
+  await runIn(app, SWITCH_BLOCK, [PAGES, false, 2]);
   return app;
 }
 
@@ -140,25 +187,41 @@ async function stopApp(app) {
   await removeDir(app.dataHome);
 }
 
-// Switch times per page for each executable, alternating blocks between them.
+const BLOCK = 5;
+
+// Runs `body` in every app, `runs` rounds in blocks of at most BLOCK (its last argument), the order
+// of the apps alternating from block to block; returns each app's block results.
+async function alternating(apps, runs, body, args) {
+  const out = apps.map(() => []);
+  for (let r = 0; r * BLOCK < runs; r++) {
+    const order = apps.map((_, i) => i);
+    if (r % 2) order.reverse();
+    for (const i of order) out[i].push(await runIn(apps[i], body, [...args, Math.min(BLOCK, runs - r * BLOCK)]));
+  }
+  return out;
+}
+
+// Joins the blocks' lists of times, key by key (two levels deep for the dialogs).
+const joined = (blocks) => blocks.reduce((all, b) => {
+  for (const [k, v] of Object.entries(b)) {
+    if (Array.isArray(v)) all[k] = [...(all[k] || []), ...v];
+    else all[k] = joined([all[k] || {}, v]);
+  }
+  return all;
+}, {});
+
+// Switch and dialog times for each executable, alternating blocks between them.
 async function measureSwitches(x, exes, doc, runs) {
   const apps = [];
   for (const exe of exes) apps.push(await startApp(x, exe, doc));
-  const BLOCK = 5;
-  const res = exes.map(() => Object.fromEntries(PAGES.map((p) => [p, []])));
   try {
-    for (let r = 0; r * BLOCK < runs; r++) {
-      const order = apps.map((_, i) => i);
-      if (r % 2) order.reverse();
-      for (const i of order) {
-        const t = await runIn(apps[i], SWITCH_BLOCK, [PAGES, Math.min(BLOCK, runs - r * BLOCK)]);
-        for (const p of PAGES) res[i][p].push(...t[p]);
-      }
-    }
+    const kept = await alternating(apps, runs, SWITCH_BLOCK, [PAGES, false]);
+    const anew = await alternating(apps, runs, SWITCH_BLOCK, [PAGES, true]);
+    const dialogs = await alternating(apps, runs, DIALOG_BLOCK, [DIALOGS]);
     const model = await modelScript();
     const saves = [];
     for (const app of apps) saves.push(await runIn(app, SAVE_BLOCK(model), [runs, 5]));
-    return res.map((pages, i) => ({ pages, save: saves[i] }));
+    return apps.map((_, i) => ({ pages: joined(kept[i]), anew: joined(anew[i]), dialogs: joined(dialogs[i]), save: saves[i] }));
   } finally {
     for (const app of apps) await stopApp(app);
   }
@@ -247,18 +310,28 @@ async function soak(x, exe, minutes, label) {
 const f = (v) => v.toFixed(1).padStart(6);
 
 function printSwitches(label, byDoc) {
-  console.log(`\n${label}: page switch, click until style and layout are done (ms), median / p95`);
-  console.log('page             empty doc         three-year doc    three-year: at most 8 / 16');
-  for (const p of PAGES) {
-    const e = byDoc.empty.pages[p];
-    const b = byDoc.big.pages[p];
-    const ok = median(b) <= 8 && quantile(b, 0.95) <= 16;
-    console.log(`${p.padEnd(17)}${f(median(e))} / ${f(quantile(e, 0.95))}   ${f(median(b))} / ${f(quantile(b, 0.95))}   ${ok ? 'yes' : 'NO'}`);
-  }
+  const table = (what, key, target) => {
+    console.log(`${what}\npage             empty doc         three-year doc${target ? '    three-year: at most 8 / 16' : ''}`);
+    for (const p of PAGES) {
+      const e = byDoc.empty[key][p];
+      const b = byDoc.big[key][p];
+      const ok = median(b) <= 8 && quantile(b, 0.95) <= 16;
+      console.log(`${p.padEnd(17)}${f(median(e))} / ${f(quantile(e, 0.95))}   ${f(median(b))} / ${f(quantile(b, 0.95))}` +
+        (target ? `   ${ok ? 'yes' : 'NO'}` : ''));
+    }
+  };
+  console.log(`\n${label}`);
+  table('page switch, click until style and layout are done (ms), median / p95', 'pages', true);
+  table('the same with every page drawn anew (no kept views)', 'anew', false);
   const se = byDoc.empty.save;
   const sb = byDoc.big.save;
   console.log(`${'save()'.padEnd(17)}${f(median(se.times))} / ${f(quantile(se.times, 0.95))}   ` +
     `${f(median(sb.times))} / ${f(quantile(sb.times, 0.95))}   (median at most 2; ${(sb.bytes / 1024).toFixed(0)} KiB stored)`);
+  console.log('dialog, open / close (ms), median / p95, three-year doc (at most 16)');
+  for (const [name] of DIALOGS) {
+    const { open, close } = byDoc.big.dialogs[name];
+    console.log(`  ${name.padEnd(22)}open ${f(median(open))} / ${f(quantile(open, 0.95))}   close ${f(median(close))} / ${f(quantile(close, 0.95))}`);
+  }
 }
 
 async function webkit(o) {

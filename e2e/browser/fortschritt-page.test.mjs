@@ -250,3 +250,43 @@ test('the weight dialog stores rounded weights by date: future dates become toda
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the weight dialog stores a weight only for a date from 1900-01-01 to today', async () => {
+  const { context, page, errors } = await open(doc());
+  const partly = async () => {
+    await page.fill('#wdate', '');
+    await page.focus('#wdate');
+    await page.keyboard.type('06');
+  };
+  // [date field, the date stored (null: refused)]
+  const cases = [
+    ['0008-12-06', null],
+    ['1899-12-31', null],
+    [partly, null],
+    ['2026-03-13', TODAY],
+    ['', TODAY],
+    ['1900-01-01', '1900-01-01'],
+    [TODAY, TODAY],
+  ];
+  for (const [date, want] of cases) {
+    const name = typeof date === 'string' ? `date "${date}"` : 'a partly filled date';
+    const before = (await stored(page)).weights;
+    await page.click('#fwadd');
+    await page.fill('#wkg', '81,5');
+    if (typeof date === 'string') await page.fill('#wdate', date);
+    else await date();
+    await page.click('#wok');
+    const s = await stored(page);
+    if (want === null) {
+      assert.equal(await page.textContent('#werr'), 'Bitte ein gültiges Datum wählen.', name);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'wdate', name);
+      assert.deepEqual(s.weights, before, `${name} stores nothing`);
+      await page.keyboard.press('Escape');
+    } else {
+      assert.equal(await page.isHidden('#ov'), true, name);
+      assert.deepEqual(s.weights.filter((e) => e.d === want), [{ d: want, kg: 81.5 }], name);
+    }
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -1,6 +1,7 @@
 // Keys typed in the real window right after the click that opens a dialog land in its first field,
-// and a click on the food dialog's unit keeps the focus in the amount. The clicks and keys come
-// from the X server (xdotool), so the web view gets them as it gets the user's.
+// a click on the food dialog's unit keeps the focus in the amount, and every dialog keeps the
+// keyboard to itself while it is open. The clicks and keys come from the X server (xdotool), so the
+// web view gets them as it gets the user's.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -80,4 +81,85 @@ test('a click on the portion unit keeps the focus in the amount field', async ()
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
     return r;`);
   assert.deepEqual([value, focused], ['1,05', true]);
+});
+
+// Sends keys (xdotool names) and waits until the page has had all of them.
+async function keys(...names) {
+  const seen = await app.probe.run('return window.__keys.n');
+  await xdotool(x, 'key', '--delay', '15', ...names);
+  await waitFor(() => app.probe.run(`return window.__keys.n >= ${seen + names.length}`),
+    { timeout: 20000, interval: 20, what: `the keys ${names.join(' ')}` });
+}
+
+// What has the focus: the id of a control, or its text.
+const FOCUSED = `const a = document.activeElement;
+  return { inDialog: document.getElementById('ov').contains(a), id: a.id || a.textContent.trim().slice(0, 30) };`;
+const focused = () => app.probe.run(FOCUSED);
+
+// [dialog (the start of its title), page, the control that opens it, its last control, what Enter
+// on that control does (a page script that returns true once it has happened)]
+const DIALOGS = [
+  ['Bewegung eintragen', 'heute', '#hact', 'aok',
+    "const t = document.getElementById('toast'); return document.getElementById('ov').hidden && t?.classList.contains('on') && t.textContent.endsWith(' eingetragen');"],
+  ['Essen eintragen', 'heute', '.emptyadd[data-meal="frueh"]', 'dok', "return document.activeElement.id === 'q';"],
+  ['Eigenes Lebensmittel', 'essen', '#efood', 'fsave', "return document.getElementById('ferr').textContent === 'Bitte Name und Kalorien angeben.';"],
+  ['Übung', 'training', '#view .exr', 'exgo', "return document.getElementById('ov').hidden && document.querySelector('#view .wofig') !== null;"],
+  ['Gewicht eintragen', 'fortschritt', '#fwadd', 'wok',
+    "return document.getElementById('werr').textContent === 'Bitte ein Gewicht zwischen 30 und 350 kg eingeben.';"],
+];
+
+test('every dialog keeps Tab and Shift+Tab to itself, acts on Enter at its last control, and gives the focus back', async (t) => {
+  await loadDocument(app, emptyDoc());
+  await focusWindow(x, win);
+  // Every key the page gets, and every control behind the dialog that the focus reaches.
+  await app.probe.run(`window.__keys = { n: 0, out: [] };
+    document.addEventListener('keydown', () => { window.__keys.n++; }, true);
+    document.addEventListener('focusin', (e) => {
+      if (!document.getElementById('ov').hidden && !document.getElementById('ov').contains(e.target)) window.__keys.out.push(e.target.outerHTML.slice(0, 60));
+    }, true);`);
+  for (const [name, pageId, opener, last, acted] of DIALOGS) {
+    await t.test(name, async () => {
+      // The opener takes the focus as a user's Tab would give it; Enter opens the dialog.
+      await app.probe.run(`if (!document.getElementById('ov').hidden) document.getElementById('dx').click();
+        document.querySelector('#side [data-go="${pageId}"]').click();
+        const o = document.querySelector(${JSON.stringify(opener)});
+        o.scrollIntoView({ block: 'center' });
+        o.focus();
+        window.__opener = o;`);
+      const title = () => app.probe.run("return document.querySelector('#ov:not([hidden]) .dhd .d')?.textContent ?? null");
+      await keys('Return');
+      assert.ok((await title())?.startsWith(name), await title());
+      const opened = await focused();
+      assert.ok(opened.inDialog, `the focus is in the dialog as it opens: ${JSON.stringify(opened)}`);
+
+      const visited = new Set();
+      for (const key of ['Tab', 'shift+Tab']) {
+        for (let i = 0; i < 20; i++) {
+          await keys(key);
+          const f = await focused();
+          assert.ok(f.inDialog, `${key} ${i + 1}× leaves the dialog: ${JSON.stringify(f)}`);
+          visited.add(f.id);
+        }
+      }
+      assert.ok(visited.size >= 2, `Tab moves among the controls: ${[...visited]}`);
+      assert.deepEqual(await app.probe.run('return window.__keys.out'), [], 'nothing behind the dialog had the focus');
+
+      // Escape closes the dialog and gives the focus back to its opener, where Enter opens it again.
+      await keys('Escape');
+      assert.equal(await app.probe.run("return document.getElementById('ov').hidden && document.activeElement === window.__opener"), true,
+        'the opener has the focus again');
+      await keys('Return');
+      assert.ok((await title())?.startsWith(name), await title());
+
+      // From the first control Shift+Tab goes round to the last, Tab back to the first.
+      await app.probe.run("document.getElementById('dx').focus()");
+      await keys('shift+Tab');
+      assert.equal((await focused()).id, last);
+      await keys('Tab');
+      assert.equal((await focused()).id, 'dx');
+      await keys('shift+Tab', 'Return');
+      await waitFor(() => app.probe.run(acted), { timeout: 20000, interval: 20, what: `Enter on #${last} to act in "${name}"` });
+      assert.deepEqual(await app.probe.run('return window.__keys.out'), [], 'nothing behind the dialog had the focus');
+    });
+  }
 });

@@ -2,7 +2,7 @@
 // training calendar; and the weight dialog.
 import { S, save } from '../model/state.js';
 import { dayData, totals, addWeight } from '../model/diary.js';
-import { esc, fmt, num, todayKey, addDays, parseKey, wdIndex, fmtD, shortDate, GOALS, WDS } from '../model/util.js';
+import { esc, fmt, num, todayKey, addDays, parseKey, isKey, wdIndex, fmtD, shortDate, GOALS, WDS } from '../model/util.js';
 import { calc, forecast } from '../engine/energy.js';
 import { buildPlan } from '../engine/plan.js';
 import { $ } from '../ui/dom.js';
@@ -176,6 +176,7 @@ export function weightDialog() {
   });
 
   const kgEl = $('#wkg');
+  const dateEl = $('#wdate');
   const err = $('#werr');
   const submit = () => {
     const kg = num(kgEl.value);
@@ -184,9 +185,12 @@ export function weightDialog() {
       kgEl.focus();
       return;
     }
-    const now = todayKey();
-    let d = $('#wdate').value || now;
-    if (d > now) d = now;
+    const d = weightDate(dateEl.value, dateEl.validity.badInput, todayKey());
+    if (!d) {
+      err.textContent = 'Bitte ein gültiges Datum wählen.';
+      dateEl.focus();
+      return;
+    }
     addWeight(d, kg);
     closeOv();
     render();
@@ -194,5 +198,15 @@ export function weightDialog() {
   };
   $('#wok').addEventListener('click', submit);
   kgEl.addEventListener('keydown', (e) => { if (e.key === 'Enter') submit(); });
-  kgEl.addEventListener('input', () => { err.textContent = ''; });
+  for (const el of [kgEl, dateEl]) el.addEventListener('input', () => { err.textContent = ''; });
+}
+
+// The date a weight is stored for, from the date field's value: today when the field is empty, today
+// for a later date; null for a partly filled field (`bad`) and for anything but a date from
+// 1900-01-01 on (the field takes years such as 0008 from a few stray digits).
+function weightDate(value, bad, today) {
+  if (bad) return null;
+  if (value === '') return today;
+  if (!isKey(value) || value < '1900-01-01') return null;
+  return value > today ? today : value;
 }

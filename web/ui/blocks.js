@@ -82,14 +82,28 @@ export function toast(html) {
   t.hideTimer = setTimeout(() => t.classList.remove('on'), TOAST_MS);
 }
 
-export function openOv(html) {
+// The open dialog is modal for the keyboard as the backdrop makes it for the mouse: the focus moves
+// into it, Tab and Shift+Tab go round its own controls, nothing behind it can take the focus, and
+// closing it gives the focus back to where it was.
+let opener = null;
+
+// The controls of `root` that Tab reaches, in order: enabled, not taken out of the order, shown.
+const FOCUSABLE = 'button, input, select, textarea, a[href], [tabindex]';
+const controls = (root) => [...root.querySelectorAll(FOCUSABLE)].filter((el) =>
+  !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0);
+
+// `focus` is the id of the element that takes the focus; without one, the first control does.
+export function openOv(html, focus = '') {
   const ov = $('#ov');
+  if (ov.hidden) opener = document.activeElement;
   ov.hidden = false;
   ov.innerHTML = html;
   for (const id of ['dx', 'dc']) {
     const b = ov.querySelector('#' + id);
     if (b) b.addEventListener('click', closeOv);
   }
+  const first = (focus && document.getElementById(focus)) || controls(ov)[0];
+  if (first) first.focus();
 }
 
 // Text typed while a mouse button is down on something that takes no text. The web view hands the
@@ -102,26 +116,51 @@ const takesText = (el) => el instanceof Element && (el.matches('input, textarea,
 
 // The frame every dialog shares, opened in the overlay: the title with the close button, the body,
 // and a foot of buttons ("Abbrechen" first unless `cancel` is false) when there are actions.
-// `focus` is the id of the field that takes the focus as the dialog opens. It takes it at once,
-// within the click that opened the dialog, together with what was typed while that click was still
-// on its way, so that keys typed right after the click land in it; a delayed focus lets them reach
-// the page behind the dialog instead.
+// `focus` is the id of the field that takes the focus as the dialog opens (else the first control
+// does). It takes it at once, within the click that opened the dialog, together with what was typed
+// while that click was still on its way, so that keys typed right after the click land in it; a
+// delayed focus lets them reach the page behind the dialog instead.
 export function openDialog({ title, body, actions = '', cancel = true, focus = '' }) {
   const foot = (cancel ? '<button type="button" class="pill" id="dc">Abbrechen</button>' : '') + actions;
   openOv(`<div class="dlg"><div class="dhd"><div class="d">${title}</div>` +
     `<button type="button" class="ib" id="dx">${ICON.x}</button></div>` +
-    `<div class="dbd">${body}</div>${foot ? `<div class="dft">${foot}</div>` : ''}</div>`);
+    `<div class="dbd">${body}</div>${foot ? `<div class="dft">${foot}</div>` : ''}</div>`, focus);
   const field = focus ? document.getElementById(focus) : null;
   if (!field) return;
-  field.value += early;
+  if (early) field.value += early;
   early = '';
-  field.focus();
 }
 
 export function closeOv() {
   const ov = $('#ov');
   ov.hidden = true;
   ov.innerHTML = '';
+  const back = opener;
+  opener = null;
+  if (back?.isConnected) back.focus({ preventScroll: true });
+}
+
+// Tab on the last control of the dialog goes on at the first, Shift+Tab on the first at the last;
+// from anywhere outside the dialog both go into it. Between its controls the engine moves the focus
+// itself, also through the parts of a date field.
+function keepTab(ov, e) {
+  const backwards = e.shiftKey;
+  const list = controls(ov);
+  if (!list.length) {
+    e.preventDefault();
+    return;
+  }
+  const first = list[0];
+  const last = list[list.length - 1];
+  const at = document.activeElement;
+  let to = null;
+  if (!ov.contains(at)) to = backwards ? last : first;
+  else if (!backwards && at === last) to = first;
+  else if (backwards && at === first) to = last;
+  if (to) {
+    e.preventDefault();
+    to.focus();
+  }
 }
 
 // Backdrop and Escape; attached once at the start. Mouse-down rather than click, so that a text
@@ -133,6 +172,12 @@ export function bindOverlay() {
   });
   document.addEventListener('keydown', (e) => {
     if (e.key === 'Escape' && !ov.hidden) closeOv();
+    // WebKitGTK names Shift+Tab (X's ISO_Left_Tab) "Unidentified"; its code is still Tab.
+    if ((e.key === 'Tab' || e.code === 'Tab') && !ov.hidden) keepTab(ov, e);
+  });
+  // Whatever else would move the focus behind the backdrop brings it back into the dialog.
+  document.addEventListener('focusin', (e) => {
+    if (!ov.hidden && !ov.contains(e.target)) controls(ov)[0]?.focus();
   });
   // Keys typed during a press are kept for a dialog that the press's click opens (see `early`);
   // the click comes in the same task as the release, so the text is dropped right after it.

@@ -34,6 +34,7 @@ import { ROOT, EXE, removeDir, sleep, startDisplay } from '../e2e/lib/desktop.mj
 import { launchProbed, loadDocument } from '../e2e/lib/page-probe.mjs';
 import { bigDoc, emptyDoc } from '../e2e/lib/sample-docs.mjs';
 import { processTree } from './proc.mjs';
+import { median, quantile } from './stats.mjs';
 
 const PAGES = ['heute', 'essen', 'training', 'fortschritt', 'profil'];
 
@@ -54,16 +55,6 @@ function options(argv) {
   }
   return o;
 }
-
-const sorted = (xs) => [...xs].sort((a, b) => a - b);
-function quantile(xs, q) {
-  const s = sorted(xs);
-  if (!s.length) return NaN;
-  const at = (s.length - 1) * q;
-  const lo = Math.floor(at);
-  return s[lo] + (s[Math.min(lo + 1, s.length - 1)] - s[lo]) * (at - lo);
-}
-const median = (xs) => quantile(xs, 0.5);
 
 // One block of page switches inside the page: `cycles` rounds through the side bar. With `anew`, a
 // key press before each switch drops the views kept for a return, so that each page is drawn anew.

@@ -136,7 +136,7 @@ test('a damaged store or document text is moved aside and the last good copy com
   }
 });
 
-test('a damaged document text without a copy is kept, and the page says so', async () => {
+test('a damaged document text without a copy is kept by the shell, which alone says so', async () => {
   const dataHome = await fromTemplate();
   try {
     await rm(join(appFolder(dataHome), 'saved-documents'), { recursive: true, force: true });
@@ -144,7 +144,8 @@ test('a damaged document text without a copy is kept, and the page says so', asy
     await storeText(dataHome, STORE, cut);
     const app = await started(dataHome);
     try {
-      assert.equal(await toastText(app), 'Deine gespeicherten Daten konnten nicht gelesen werden. Sie bleiben unverändert aufbewahrt.');
+      assert.equal(await toastText(app), null, 'the page tells nothing of its own');
+      assert.equal(await app.probe.run("return document.querySelector('.wiz') !== null"), true, 'the setup wizard');
       assert.equal(await readStored(app), cut, 'nothing stored over it before the user does anything');
       assert.match((await noticesOf(app)).join(' '), /beschädigt/);
       await closeAndExpectExit(x, app.win, app);

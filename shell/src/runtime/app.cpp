@@ -170,7 +170,7 @@ std::variant<App, BuildError> Builder::build(Context context) {
   state->web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_asset_scheme(state);
-  ask_where_to_save_downloads(state->web_context);
+  ask_where_to_save_downloads(state->web_context, state->context.save_dialog);
 
   if (state->context.default_window_icon) set_default_icon(*state->context.default_window_icon);
   return App(state);

@@ -61,6 +61,13 @@ struct PageBridge {
   std::string handler;
 };
 
+// The words of the dialog that asks where a download of the page goes; "_" marks a button's key.
+struct SaveDialogTexts {
+  std::string title = "Save File";
+  std::string cancel = "_Cancel";
+  std::string save = "_Save";
+};
+
 // Everything the application hands the runtime at build time.
 struct Context {
   std::string name;     // product name
@@ -73,6 +80,7 @@ struct Context {
   AssetHandler assets;             // serves `origin`
   ReadyAssetHandler ready_assets;  // optional
   std::optional<Icon> default_window_icon;
+  SaveDialogTexts save_dialog;
   AccessCheck access_check;  // empty: every authenticated call is admitted
 };
 

@@ -1,7 +1,5 @@
 #include "runtime/window.hpp"
 
-#include <gdk/gdkkeysyms.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +7,7 @@
 #include "runtime/bridge.hpp"
 #include "runtime/languages.hpp"
 #include "runtime/once_script.hpp"
+#include "runtime/page_scale.hpp"
 #include "runtime/page_scripts.hpp"
 #include "runtime/rendering.hpp"
 #include "runtime/url_pattern.hpp"
@@ -40,30 +39,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (!url || (*handler)(*url)) return FALSE;  // the web view's own handling
   webkit_policy_decision_ignore(decision);
   return TRUE;
-}
-
-// The page's scale stays at 100 %: whatever route changes the zoom level, it is set back at once.
-void on_zoom_changed(GObject* view, GParamSpec*, gpointer) {
-  if (webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)) != 1.0)
-    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), 1.0);
-}
-
-gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
-  return (event->state & GDK_CONTROL_MASK) ? TRUE : FALSE;  // Ctrl+wheel never zooms
-}
-
-gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer) {
-  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
-  switch (event->keyval) {
-    case GDK_KEY_plus:
-    case GDK_KEY_minus:
-    case GDK_KEY_equal:
-    case GDK_KEY_0:
-    case GDK_KEY_KP_Add:
-    case GDK_KEY_KP_Subtract:
-    case GDK_KEY_KP_0: return TRUE;  // zoom shortcuts
-    default: return FALSE;
-  }
 }
 
 struct WindowEntry {
@@ -165,12 +140,6 @@ void connect_page_ended(WebKitWebView* view, const App& app, const std::string& 
       view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
       new PageEnded{app, label, std::move(handler)}, [](gpointer p, GClosure*) { delete static_cast<PageEnded*>(p); },
       GConnectFlags{});
-}
-
-void keep_page_scale(WebKitWebView* view) {
-  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
-  g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), nullptr);
 }
 
 // The window joins the application's windows until it is destroyed; notices (window_control.hpp)

@@ -26,7 +26,6 @@ export function closeOnPick(field, then) {
   });
   field.addEventListener('change', () => {
     const browsed = before !== '' && seen.slice(0, 7) !== before.slice(0, 7);
-    before = seen;
     if (document.activeElement === field && !browsed) then.focus();
   });
 }

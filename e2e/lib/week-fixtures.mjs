@@ -1,7 +1,8 @@
 // Helpers of the training, workout and progress page tests: a paused fake clock on a fixed local
 // date, the stored document, and the texts of the current view.
 import { openApp, stored } from './browser.mjs';
-import { STORE, doc as baseDoc, day } from './docs.mjs';
+import { doc as baseDoc, day } from './docs.mjs';
+import { STORE } from './store.mjs';
 import { setState } from '../../web/model/state.js';
 import { buildPlan } from '../../web/engine/plan.js';
 

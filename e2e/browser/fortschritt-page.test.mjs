@@ -2,8 +2,8 @@
 // weight dialog's ranges and dates.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveDir, launchBrowser } from '../lib/browser.mjs';
-import { WEEK, doc, day, openAt, stored, texts, toastText } from '../lib/week-fixtures.mjs';
+import { serveDir, launchBrowser, toastText } from '../lib/browser.mjs';
+import { WEEK, doc, day, openAt, stored, texts } from '../lib/week-fixtures.mjs';
 import { STORE } from '../lib/store.mjs';
 
 let server, browser;

@@ -3,7 +3,7 @@
 // storage holds.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveDir, launchBrowser, storedText } from '../lib/browser.mjs';
+import { serveDir, launchBrowser, hideToast, storedText, toastText } from '../lib/browser.mjs';
 import { openAt, doc, profile, TODAY } from '../lib/forms-app.mjs';
 import { day } from '../lib/docs.mjs';
 import { STORE } from '../lib/store.mjs';
@@ -15,8 +15,6 @@ let server, browser;
 before(async () => { server = await serveDir(); browser = await launchBrowser(); });
 after(async () => { await browser?.close(); await server?.close(); });
 
-const toastText = (page) => page.evaluate(() => document.querySelector('#toast.on')?.textContent ?? null);
-const hideToast = (page) => page.evaluate(() => document.getElementById('toast')?.classList.remove('on'));
 
 // Fills the origin's quota with other entries, halving the piece each time one no longer fits, so
 // that afterwards not even a few more characters fit.

@@ -2,8 +2,8 @@
 // exercise dialog.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveDir, launchBrowser, storedText } from '../lib/browser.mjs';
-import { THU, WEEK, doc, day, openAt, stored, texts, toastText, planOf } from '../lib/week-fixtures.mjs';
+import { serveDir, launchBrowser, storedText, toastText } from '../lib/browser.mjs';
+import { THU, WEEK, doc, day, openAt, stored, texts, planOf } from '../lib/week-fixtures.mjs';
 import { STORE } from '../lib/store.mjs';
 
 let server, browser;

@@ -2,9 +2,9 @@
 // leaving, and finishing with the burned share.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, storedPageKey } from '../lib/browser.mjs';
+import { launchBrowser, storedPageKey, toastText } from '../lib/browser.mjs';
 import { serveHarness } from '../lib/app-harness.mjs';
-import { WEEK, doc, day, openAt, stored, texts, toastText, planOf } from '../lib/week-fixtures.mjs';
+import { WEEK, doc, day, openAt, stored, texts, planOf } from '../lib/week-fixtures.mjs';
 import { STORE } from '../lib/store.mjs';
 
 let server, browser;

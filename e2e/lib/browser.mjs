@@ -100,3 +100,7 @@ export const stored = (page) => page.evaluate((k) => JSON.parse(localStorage.get
 export const storedText = (page) => page.evaluate((k) => localStorage.getItem(k), STORE);
 
 export const storedPageKey = (page) => page.evaluate((k) => localStorage.getItem(k), PAGE_KEY);
+
+// The text of the toast while it shows (null otherwise), and the toast put away before the next one.
+export const toastText = (page) => page.evaluate(() => document.querySelector('#toast.on')?.textContent ?? null);
+export const hideToast = (page) => page.evaluate(() => document.getElementById('toast')?.classList.remove('on'));

@@ -24,11 +24,6 @@ export function openAt(browser, server, { time = THU, page: pageId = 'heute', st
 
 export const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent.trim()));
 
-export const toastText = (page) => page.evaluate(() => {
-  const t = document.querySelector('#toast');
-  return t && t.classList.contains('on') ? t.textContent : null;
-});
-
 // The week's plan of a document, computed here with the page's own plan module.
 export function planOf(docText) {
   setState(JSON.parse(docText));

@@ -8,13 +8,14 @@ import { chmod, readdir, readFile, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  closeAndExpectExit, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, storedValue, waitFor,
+  closeAndExpectExit, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, waitFor,
 } from '../lib/desktop.mjs';
-import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
+import { launchProbed, loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { bigDoc } from '../lib/sample-docs.mjs';
+import { STORE, STORE_DATABASE, appFolder, storeFile, storeText, storedValue } from '../lib/store.mjs';
 import {
-  IS_ROOT, NOBODY, STORE, answerDialog, appFolder, chownTree, copyFolder, dialogOf, fillDisk, folderBytes,
-  noticesOf, overwrite, smallDisk, storeFile, storeText, truncate, webProcess,
+  IS_ROOT, NOBODY, answerDialog, chownTree, copyFolder, dialogOf, fillDisk, folderBytes, noticesOf, overwrite,
+  smallDisk, truncate, webProcess,
 } from '../lib/faults.mjs';
 
 const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
@@ -33,26 +34,16 @@ const glasses = (text) => {
   return JSON.parse(text).diary[key]?.water ?? 0;
 };
 
-// Starts the program on `dataHome` and waits for the application page.
-async function started(dataHome, as = null) {
-  const app = await launchProbed(x, { dataHome, as });
-  try {
-    await app.probe.loaded();
-    app.win = await app.window();
-    return app;
-  } catch (e) {
-    app.kill();
-    throw e;
-  }
-}
+// Starts the program on `dataHome` (as the user `as`) and waits for the application page.
+const started = (dataHome, as = null) => probedApp({ display: x, dataHome, as });
 
 // What a later start shows, the fault gone: the stored document and the notices; then closed.
 async function nextStart(dataHome, as = null) {
-  const app = await started(dataHome, as);
+  const { app, win } = await started(dataHome, as);
   try {
     const text = await readStored(app);
     const notices = await noticesOf(app);
-    await closeAndExpectExit(x, app.win, app);
+    await closeAndExpectExit(x, win, app);
     return { text, notices };
   } finally {
     app.kill();
@@ -77,11 +68,11 @@ before(async () => {
   x = await startDisplay();
   template = await freshDir();
   // First start: the page stores the document; second start: the program keeps its copy.
-  const app = await started(template);
+  const { app, win } = await started(template);
   await loadDocument(app, bigDoc());
   const text = await readStored(app);
   await waitFor(async () => (await storedValue(template, STORE)) === text, { timeout: 30000, what: 'the stored document' });
-  await closeAndExpectExit(x, app.win, app);
+  await closeAndExpectExit(x, win, app);
   stored = text;
   const again = await nextStart(template);
   assert.equal(again.text, stored);
@@ -100,18 +91,24 @@ async function fromTemplate(into = null) {
 }
 
 test('a damaged store or document text is moved aside and the last good copy comes back, with a German notice', async (t) => {
+  // Each damage resolves with the bytes that the program is to keep aside in damaged/<date_time>/,
+  // under the row's `keptAs`: a damaged database is moved there whole (its log files, if any, beside
+  // it), a damaged text in a sound database is written there as a file of its own.
+  const damagedStore = async (home, damage) => { await damage(storeFile(home)); return readFile(storeFile(home)); };
+  const damagedText = async (home, text) => { await storeText(home, STORE, text); return Buffer.from(text); };
   const cases = [
-    ['garbage in the header', (home) => overwrite(storeFile(home), 0, 'GARBAGEGARBAGEGARBAGE')],
-    ['truncated', (home) => truncate(storeFile(home), 40000)],
-    ['the document text cut', (home) => storeText(home, STORE, stored.slice(0, 5000))],
-    ['one bad character in the text', (home) => storeText(home, STORE, stored.replace('"diary":{', '"diary":{x'))],
+    { name: 'garbage in the header', keptAs: STORE_DATABASE,
+      damage: (home) => damagedStore(home, (file) => overwrite(file, 0, 'GARBAGEGARBAGEGARBAGE')) },
+    { name: 'truncated', keptAs: STORE_DATABASE, damage: (home) => damagedStore(home, (file) => truncate(file, 40000)) },
+    { name: 'the document text cut', keptAs: `${STORE}.json`, damage: (home) => damagedText(home, stored.slice(0, 5000)) },
+    { name: 'one bad character in the text', keptAs: `${STORE}.json`,
+      damage: (home) => damagedText(home, stored.replace('"diary":{', '"diary":{x')) },
   ];
-  for (const [name, damage] of cases) {
+  for (const { name, keptAs, damage } of cases) {
     await t.test(name, async () => {
       const dataHome = await fromTemplate();
       try {
-        await damage(dataHome);
-        const damaged = await readFile(storeFile(dataHome));
+        const damaged = await damage(dataHome);
         const first = await nextStart(dataHome);
         assert.equal(first.text, stored, 'the document as it was stored before');
         const notice = first.notices.join(' ');
@@ -120,12 +117,9 @@ test('a damaged store or document text is moved aside and the last good copy com
         // What was damaged is kept aside, unchanged.
         const aside = join(appFolder(dataHome), 'damaged');
         const [folder] = await readdir(aside);
-        const kept = await readdir(join(aside, folder));
-        if (kept.includes('quarn_localhost_0.localstorage')) {
-          assert.deepEqual(await readFile(join(aside, folder, 'quarn_localhost_0.localstorage')), damaged);
-        } else {
-          assert.deepEqual(kept, ['quarnfit.v2.json']);
-        }
+        const kept = (await readdir(join(aside, folder))).filter((f) => !f.startsWith(`${keptAs}-`));
+        assert.deepEqual(kept, [keptAs]);
+        assert.deepEqual(await readFile(join(aside, folder, keptAs)), damaged);
         const second = await nextStart(dataHome);
         assert.equal(second.text, stored);
         assert.deepEqual(second.notices, []);
@@ -142,18 +136,18 @@ test('a damaged document text without a copy is kept by the shell, which alone s
     await rm(join(appFolder(dataHome), 'saved-documents'), { recursive: true, force: true });
     const cut = stored.slice(0, 3000);
     await storeText(dataHome, STORE, cut);
-    const app = await started(dataHome);
+    const { app, win } = await started(dataHome);
     try {
       assert.equal(await toastText(app), null, 'the page tells nothing of its own');
       assert.equal(await app.probe.run("return document.querySelector('.wiz') !== null"), true, 'the setup wizard');
       assert.equal(await readStored(app), cut, 'nothing stored over it before the user does anything');
       assert.match((await noticesOf(app)).join(' '), /beschädigt/);
-      await closeAndExpectExit(x, app.win, app);
+      await closeAndExpectExit(x, win, app);
     } finally {
       app.kill();
     }
     const [folder] = await readdir(join(appFolder(dataHome), 'damaged'));
-    assert.equal(await readFile(join(appFolder(dataHome), 'damaged', folder, 'quarnfit.v2.json'), 'utf8'), cut);
+    assert.equal(await readFile(join(appFolder(dataHome), 'damaged', folder, `${STORE}.json`), 'utf8'), cut);
   } finally {
     await removeDir(dataHome);
   }
@@ -161,7 +155,7 @@ test('a damaged document text without a copy is kept by the shell, which alone s
 
 test('a killed web process: the page comes back with its data; killed again within a minute, the user may close', async () => {
   const dataHome = await fromTemplate();
-  const app = await started(dataHome);
+  const { app, win } = await started(dataHome);
   try {
     await addGlass(app);
     const shown = await readStored(app);
@@ -173,7 +167,7 @@ test('a killed web process: the page comes back with its data; killed again with
     assert.equal(await readStored(app), shown);
     assert.match((await noticesOf(app)).join(' '), /unerwartet beendet und neu geladen/);
     assert.equal(await app.probe.run("return document.querySelectorAll('.gl.on').length"), glasses(shown));
-    await screenshot(x, app.win, 'data-faults-reloaded');
+    await screenshot(x, win, 'data-faults-reloaded');
 
     process.kill(webProcess(app.pid), 'SIGKILL');
     const dialog = await dialogOf(app);
@@ -215,12 +209,12 @@ test('the data folder on a disk that is full', { skip: !IS_ROOT && 'mounting a s
     const disk = await smallDisk('24m');
     try {
       const dataHome = await fromTemplate(join(disk.dir, 'home'));
-      const app = await started(dataHome);
+      const { app, win } = await started(dataHome);
       try {
         const filler = await fillDisk(disk.dir);
         await waitFor(async () => (await noticesOf(app)).join(' ').includes('Der Speicherplatz ist voll'),
           { timeout: 15000, what: 'the notice of the full disk' });
-        await screenshot(x, app.win, 'data-faults-full-while-running');
+        await screenshot(x, win, 'data-faults-full-while-running');
         for (let i = 0; i < 3; i++) {
           await addGlass(app);
           await waitFor(async () => (await toastText(app)) === NOT_SAVED, { timeout: 5000, what: 'the toast' });
@@ -232,7 +226,7 @@ test('the data folder on a disk that is full', { skip: !IS_ROOT && 'mounting a s
         await waitFor(async () => !(await noticesOf(app)).join(' ').includes('Speicherplatz'),
           { timeout: 15000, what: 'the notice to go' });
         await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the changes on disk' });
-        await closeAndExpectExit(x, app.win, app);
+        await closeAndExpectExit(x, win, app);
         assert.equal((await nextStart(dataHome)).text, shown);
       } finally {
         app.kill();
@@ -249,24 +243,27 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
     await chownTree(dataHome, NOBODY);
     return dataHome;
   };
+  // A data folder without the program's own folder in it, as before the first start.
+  const emptyAsNobody = async () => {
+    const dataHome = await freshDir();
+    await chownTree(dataHome, NOBODY);
+    return dataHome;
+  };
   const dbFolder = (home) => join(appFolder(home), 'localstorage');
+  // `from`: the data folder the row starts on; `title`: what the dialog says; `next`: the document
+  // that the next start shows once the fault is mended.
   const starts = [
-    ['a read-only database file', (home) => chmod(storeFile(home), 0o444), (home) => chmod(storeFile(home), 0o644),
-      'Datenordner nicht beschreibbar'],
-    ['a read-only storage folder', (home) => chmod(dbFolder(home), 0o555), (home) => chmod(dbFolder(home), 0o755),
-      'Datenordner nicht beschreibbar'],
-    ['a data folder that cannot be made', (home) => chmod(home, 0o555), (home) => chmod(home, 0o755),
-      'Quarn Fit kann seinen Datenordner nicht verwenden.'],
+    { name: 'a read-only database file', from: asNobody, title: 'Datenordner nicht beschreibbar', next: stored,
+      fault: (home) => chmod(storeFile(home), 0o444), mend: (home) => chmod(storeFile(home), 0o644) },
+    { name: 'a read-only storage folder', from: asNobody, title: 'Datenordner nicht beschreibbar', next: stored,
+      fault: (home) => chmod(dbFolder(home), 0o555), mend: (home) => chmod(dbFolder(home), 0o755) },
+    { name: 'a data folder that cannot be made', from: emptyAsNobody,
+      title: 'Quarn Fit kann seinen Datenordner nicht verwenden.', next: null,
+      fault: (home) => chmod(home, 0o555), mend: (home) => chmod(home, 0o755) },
   ];
-  for (const [name, fault, mend, title] of starts) {
+  for (const { name, from, title, next, fault, mend } of starts) {
     await t.test(`at start, ${name}: refused with a German dialog, nothing changed`, async () => {
-      let dataHome = await asNobody();
-      if (name.includes('cannot be made')) {
-        // The program's own folder does not exist yet, and its parent may not be written.
-        await removeDir(dataHome);
-        dataHome = await freshDir();
-        await chownTree(dataHome, NOBODY);
-      }
+      const dataHome = await from();
       try {
         await fault(dataHome);
         const before = await folderBytes(dataHome);
@@ -276,8 +273,7 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
         assert.equal(refused.loaded, false);
         assert.deepEqual(await folderBytes(dataHome), before);
         await mend(dataHome);
-        const next = await nextStart(dataHome, NOBODY);
-        if (!name.includes('cannot be made')) assert.equal(next.text, stored);
+        assert.equal((await nextStart(dataHome, NOBODY)).text, next);
       } finally {
         await removeDir(dataHome);
       }
@@ -286,7 +282,7 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
 
   await t.test('while running, the database file made read-only: a notice and a toast; nothing lost once mended', async () => {
     const dataHome = await asNobody();
-    const app = await started(dataHome, NOBODY);
+    const { app, win } = await started(dataHome, NOBODY);
     try {
       await chmod(storeFile(dataHome), 0o444);
       await waitFor(async () => (await noticesOf(app)).join(' ').includes('schreibgeschützt'),
@@ -298,7 +294,7 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
       await waitFor(async () => !(await noticesOf(app)).join(' ').includes('schreibgeschützt'),
         { timeout: 15000, what: 'the notice to go' });
       await sleep(1500);
-      await closeAndExpectExit(x, app.win, app);
+      await closeAndExpectExit(x, win, app);
       assert.equal((await nextStart(dataHome, NOBODY)).text, shown);
     } finally {
       app.kill();

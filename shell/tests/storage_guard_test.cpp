@@ -34,6 +34,17 @@ void write(const fs::path& path, std::string_view text) {
   out << text;
 }
 
+// The page's keys as the web view stores them, and the file a damaged text is kept in. Built by
+// appending: GCC 12 warns falsely about std::string + "literal" at -O3.
+std::string store_key_with(std::string_view suffix) {
+  std::string key(quarn::STORE_KEY);
+  key += suffix;
+  return key;
+}
+const std::string KEY = store_key_with("");
+const std::string PAGE_KEY = store_key_with(".page");
+const std::string KEPT_TEXT = store_key_with(".json");
+
 std::string utf16le(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -178,49 +189,49 @@ TEST_F(Store, InspectionOfStoresAsTheyAreFound) {
       {"no store", [] {}, Health::Missing},
       {"sound",
        [&] {
-         make_store({{"quarnfit.v2", doc}, {"quarnfit.v2.page", "essen"}});
+         make_store({{KEY, doc}, {PAGE_KEY, "essen"}});
        },
        Health::Sound},
       {"the document only in the log",
        [&] {
-         make_store({{"quarnfit.v2", doc}}, true);
+         make_store({{KEY, doc}}, true);
        },
        Health::Sound},
       {"no document",
        [&] {
-         make_store({{"quarnfit.v2.page", "essen"}});
+         make_store({{PAGE_KEY, "essen"}});
        },
        Health::NoDocument},
       {"an empty document",
        [&] {
-         make_store({{"quarnfit.v2", ""}});
+         make_store({{KEY, ""}});
        },
        Health::NoDocument},
       {"the text cut",
        [&] {
-         make_store({{"quarnfit.v2", doc.substr(0, doc.size() / 2)}});
+         make_store({{KEY, doc.substr(0, doc.size() / 2)}});
        },
        Health::BadText},
       {"one bad character",
        [&] {
-         make_store({{"quarnfit.v2", "{\"v\":2,\"diary\":{}x}"}});
+         make_store({{KEY, "{\"v\":2,\"diary\":{}x}"}});
        },
        Health::BadText},
       {"garbage in the header",
        [&] {
-         make_store({{"quarnfit.v2", doc}});
+         make_store({{KEY, doc}});
          damage(0, "GARBAGEGARBAGEGARBAGE");
        },
        Health::Damaged},
       {"truncated",
        [&] {
-         make_store({{"quarnfit.v2", doc}});
+         make_store({{KEY, doc}});
          fs::resize_file(paths_.store, fs::file_size(paths_.store) / 3);
        },
        Health::Damaged},
       {"garbage in a page's structure",
        [&] {
-         make_store({{"quarnfit.v2", doc}});
+         make_store({{KEY, doc}});
          damage(4096 + 8, std::string(64, '\xA5'));
        },
        Health::Damaged},
@@ -256,7 +267,7 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
     EXPECT_TRUE(report.aside.empty());
     return quarn::keep_copy(paths_, report.found.text, when);
   };
-  make_store({{"quarnfit.v2", first}});
+  make_store({{KEY, first}});
   EXPECT_FALSE(start(1000));
   EXPECT_TRUE(read(paths_.copies + "/document.json") == first);
 
@@ -270,7 +281,7 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
 
   // Changed three times: three generations, the oldest dropped.
   for (const auto& [text, when] : {std::pair{second, 3000}, {third, 4000}, {fourth, 5000}}) {
-    make_store({{"quarnfit.v2", text}});
+    make_store({{KEY, text}});
     EXPECT_FALSE(start(when));
   }
   EXPECT_TRUE(read(paths_.copies + "/document.json") == fourth);
@@ -294,7 +305,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"damaged, with a copy",
        true,
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          damage(0, "GARBAGE");
        },
        true,
@@ -302,7 +313,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"damaged with a log beside it, with a copy",
        true,
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          damage(0, "GARBAGE");
          write(paths_.store + "-wal", std::string(5000, 'w'));
        },
@@ -311,7 +322,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"damaged, no copy",
        false,
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          fs::resize_file(paths_.store, 1000);
        },
        false,
@@ -319,22 +330,22 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"bad text, with a copy",
        true,
        [&] {
-         make_store({{"quarnfit.v2", "{\"v\":2,"}});
+         make_store({{KEY, "{\"v\":2,"}});
        },
        true,
-       {"quarnfit.v2.json"}},
+       {KEPT_TEXT}},
       {"bad text, no copy",
        false,
        [&] {
-         make_store({{"quarnfit.v2", "{\"v\":2,"}});
+         make_store({{KEY, "{\"v\":2,"}});
        },
        false,
-       {"quarnfit.v2.json"}},
+       {KEPT_TEXT}},
       {"missing, with a copy", true, [] {}, true, {}},
       {"no document, with a copy",
        true,
        [&] {
-         make_store({{"quarnfit.v2.page", "heute"}});
+         make_store({{PAGE_KEY, "heute"}});
        },
        true,
        {}},
@@ -342,7 +353,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"no document, no copy",
        false,
        [&] {
-         make_store({{"quarnfit.v2.page", "heute"}});
+         make_store({{PAGE_KEY, "heute"}});
        },
        false,
        {}},
@@ -376,8 +387,8 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
     if (!c.aside.empty() && c.aside.front() == store_name) {
       EXPECT_FALSE(fs::exists(paths_.store)) << c.name;
     }
-    if (c.aside == std::vector<std::string>{"quarnfit.v2.json"}) {
-      EXPECT_EQ(aside.at("quarnfit.v2.json"), "{\"v\":2,") << c.name;
+    if (c.aside == std::vector<std::string>{KEPT_TEXT}) {
+      EXPECT_EQ(aside.at(KEPT_TEXT), "{\"v\":2,") << c.name;
       EXPECT_TRUE(fs::exists(paths_.store)) << c.name << ": a sound database stays";
     }
     EXPECT_EQ(quarn::start_notice(report).has_value(), c.restored || !c.aside.empty()) << c.name;
@@ -389,7 +400,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
 }
 
 TEST_F(Store, AStartNoticeNamesTheCopysDateAndTheFolder) {
-  make_store({{"quarnfit.v2", "{"}});
+  make_store({{KEY, "{"}});
   ASSERT_FALSE(quarn::keep_copy(paths_, "{\"v\":2}", 1765617240));  // 2025-12-13 09:14 UTC
   const auto report = quarn::guard_store(paths_, 1765620000);
   const auto notice = quarn::start_notice(report);
@@ -412,7 +423,7 @@ TEST_F(Store, RoomAskedForGrowsWithTheStore) {
   auto check = quarn::check_room(paths_);
   EXPECT_TRUE(check.ok());
   EXPECT_EQ(check.needed, quarn::MIN_FREE);
-  make_store({{"quarnfit.v2", sample_document(16000)}});
+  make_store({{KEY, sample_document(16000)}});
   const auto size = fs::file_size(paths_.store);
   ASSERT_GT(size * quarn::STORE_SIZE_FACTOR, quarn::MIN_FREE);
   check = quarn::check_room(paths_);

@@ -4,7 +4,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveDir, launchBrowser } from '../lib/browser.mjs';
-import { openAt, stored, STORE } from '../lib/forms-app.mjs';
+import { openAt, stored } from '../lib/forms-app.mjs';
+import { STORE } from '../lib/store.mjs';
 
 let server, browser;
 before(async () => { server = await serveDir(); browser = await launchBrowser(); });

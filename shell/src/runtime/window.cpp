@@ -89,6 +89,17 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   ended->handler(ended->app, ended->label);
 }
 
+struct CloseRequest {
+  App app;
+  std::string label;
+  CloseRequestHandler handler;
+};
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* request = static_cast<CloseRequest*>(data);
+  return request->handler(request->app, request->label) ? FALSE : TRUE;
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
@@ -197,6 +208,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_page_ended(PageEndedHandler handl
   page_ended_ = std::move(handler);
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::on_close_request(CloseRequestHandler handler) {
+  close_request_ = std::move(handler);
+  return *this;
+}
 WebviewWindowBuilder& WebviewWindowBuilder::reveal_after_forwarding(bool reveal) {
   reveal_after_forwarding_ = reveal;
   return *this;
@@ -290,6 +305,11 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), nullptr);
 
+  if (close_request_) {
+    g_signal_connect_data(
+        window, "delete-event", G_CALLBACK(on_delete_event), new CloseRequest{app_, label_, std::move(close_request_)},
+        [](gpointer p, GClosure*) { delete static_cast<CloseRequest*>(p); }, GConnectFlags{});
+  }
   g_signal_connect_data(
       window, "destroy", G_CALLBACK(on_destroy), new WindowEntry{&state, label_, view},
       [](gpointer p, GClosure*) { delete static_cast<WindowEntry*>(p); }, GConnectFlags{});

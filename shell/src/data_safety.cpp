@@ -4,6 +4,7 @@
 #include <ctime>
 #include <thread>
 
+#include "app/messages.hpp"
 #include "runtime/dialogs.hpp"
 #include "runtime/main_loop.hpp"
 #include "runtime/window_control.hpp"
@@ -12,9 +13,6 @@ namespace quarn {
 namespace {
 
 constexpr const char* WINDOW = "main";
-// Not the main window's title: a dialog is a window of its own, and the desktop lists both.
-constexpr const char* ERROR_TITLE = "Quarn Fit – Fehler";
-constexpr const char* NOTE_TITLE = "Quarn Fit – Hinweis";
 constexpr const char* APP_PAGE_PATTERN = "quarn://localhost/quarn-fit/*";
 constexpr unsigned ROOM_CHECK_SECONDS = 5;
 constexpr const char* ROOM_NOTICE = "storage";
@@ -31,48 +29,33 @@ std::string storage_event(bool writable) {
          (writable ? "true" : "false") + " } }));";
 }
 
+wv::Message dialog(MessageText text) {
+  const auto kind = text.tone == MessageText::Tone::Info      ? wv::MessageKind::Info
+                    : text.tone == MessageText::Tone::Warning ? wv::MessageKind::Warning
+                                                              : wv::MessageKind::Error;
+  return {kind, std::move(text.title), std::move(text.primary), std::move(text.secondary), std::move(text.buttons)};
+}
+
 }  // namespace
 
 void tell_start_failure(const wv::BuildError& error) {
   using Kind = wv::BuildError::Kind;
-  wv::Message message{wv::MessageKind::Error, ERROR_TITLE, {}, {}, {"OK"}};
   switch (error.kind) {
     case Kind::NoDisplay: return;
-    case Kind::AlreadyRunning:
-      message.kind = wv::MessageKind::Info;
-      message.title = NOTE_TITLE;
-      message.primary = "Quarn Fit läuft bereits.";
-      message.secondary =
-          "Deine Daten sind schon in einem anderen Fenster von Quarn Fit geöffnet. Wechsle bitte zu diesem "
-          "Fenster; ein zweites kann nicht starten.";
-      break;
-    case Kind::DataFolder:
-      message.primary = "Quarn Fit kann seinen Datenordner nicht verwenden.";
-      message.secondary =
-          "Deine Daten wurden nicht verändert. Prüfe, ob der Ordner besteht und du darin schreiben "
-          "darfst, und starte Quarn Fit dann erneut.\n\nFehler: " +
-          error.text;
-      break;
+    case Kind::AlreadyRunning: wv::show_message(dialog(already_running())); return;
+    case Kind::DataFolder: wv::show_message(dialog(data_folder_failure(error.text))); return;
     case Kind::Other: tell_start_failure(error.text); return;
   }
-  wv::show_message(message);
 }
 
-void tell_start_failure(const std::string& detail) {
-  wv::show_message({wv::MessageKind::Error,
-                    ERROR_TITLE,
-                    "Quarn App konnte nicht gestartet werden.",
-                    "Deine Daten wurden nicht verändert.\n\nFehler: " + detail,
-                    {"OK"}});
-}
+void tell_start_failure(const std::string& detail) { wv::show_message(dialog(start_failure(detail))); }
 
 std::optional<std::string> DataSafety::before_window(wv::App& app) {
   app_.emplace(app);
   paths_ = store_paths(app.data_dir());
   const RoomCheck room = check_room(paths_);
   if (!room.ok()) {
-    wv::show_message(
-        {wv::MessageKind::Error, ERROR_TITLE, room_refusal_title(room), room_refusal_text(paths_, room), {"OK"}});
+    wv::show_message(dialog(room_refusal(paths_, room)));
     return room_log(paths_, room);
   }
   // Reading close to a megabyte of store takes some milliseconds, and writing its copy to the disk
@@ -87,7 +70,8 @@ std::optional<std::string> DataSafety::before_window(wv::App& app) {
     const std::string text = sound ? std::move(report.found.text) : std::string();
     checked.set_value(std::move(report));
     if (sound)
-      if (const auto problem = keep_copy(paths, text, now)) log("cannot keep a copy of the document: " + *problem);
+      if (const auto problem = keep_copy(paths, text, now))
+        log("cannot keep a copy of the document: " + problem->log());
   }).detach();
   return std::nullopt;
 }
@@ -98,7 +82,7 @@ std::string DataSafety::store_checked() {
   const Health health = report.found.health;
   if (health == Health::Damaged || health == Health::BadText || report.restored)
     log("the stored document: " + report.found.detail);
-  if (report.problem) log(*report.problem);
+  if (report.refused) log(report.refused->log());
   if (report.restored) log("restored the copy " + report.restored->path);
   if (!report.aside.empty()) log("moved what was damaged to " + report.aside);
   if (const auto notice = start_notice(report)) {
@@ -153,21 +137,11 @@ void DataSafety::page_ended(wv::App& app, const std::string& label) {
   if (crashes_.on_crash(now) == PageCrashes::Action::Reload) {
     log("the page's web process ended unexpectedly; loading the page again");
     wv::reload_page(app, label);
-    wv::show_notice(app, label, PAGE_NOTICE, wv::MessageKind::Warning,
-                    "Die Anzeige von Quarn Fit wurde unerwartet beendet und neu geladen. Sie zeigt deine "
-                    "gespeicherten Daten.",
-                    true);
+    wv::show_notice(app, label, PAGE_NOTICE, wv::MessageKind::Warning, page_reloaded_notice(), true);
     return;
   }
   log("the page's web process ended again within a minute");
-  const int answer = wv::show_message(
-      {wv::MessageKind::Error,
-       ERROR_TITLE,
-       "Die Anzeige von Quarn Fit wurde erneut unerwartet beendet.",
-       "Das ist innerhalb einer Minute zum zweiten Mal passiert. Deine gespeicherten Daten bleiben erhalten. Du "
-       "kannst Quarn Fit schließen oder die Anzeige noch einmal laden.",
-       {"Neu laden", "Schließen"}},
-      &app, label);
+  const int answer = wv::show_message(dialog(page_ended_again()), &app, label);
   if (answer == 0) {
     crashes_.reloaded(PageCrashes::Clock::now());
     wv::reload_page(app, label);

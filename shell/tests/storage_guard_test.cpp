@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/json_check.hpp"
+#include "app/messages.hpp"
 #include "app/page_crashes.hpp"
 
 namespace fs = std::filesystem;
@@ -262,21 +263,21 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
 
   // Unchanged: only the time is new.
   EXPECT_FALSE(start(2000));
-  auto copy = quarn::newest_good_copy(paths_);
+  auto copy = quarn::scan_copies(paths_).newest_good;
   ASSERT_TRUE(copy);
   EXPECT_TRUE(copy->text == first);
   EXPECT_EQ(copy->taken, 2000);
   EXPECT_FALSE(fs::exists(paths_.copies + "/document-1.json"));
 
-  // Changed three times: three generations, the oldest dropped.
+  // Changed three times on the same day: the newest copy follows, the day's copy keeps the day's
+  // first document.
   for (const auto& [text, when] : {std::pair{second, 3000}, {third, 4000}, {fourth, 5000}}) {
     make_store({{"quarnfit.v2", text}});
     EXPECT_FALSE(start(when));
   }
   EXPECT_TRUE(read(paths_.copies + "/document.json") == fourth);
-  EXPECT_TRUE(read(paths_.copies + "/document-1.json") == third);
-  EXPECT_TRUE(read(paths_.copies + "/document-2.json") == second);
-  EXPECT_FALSE(fs::exists(paths_.copies + "/document-3.json"));
+  EXPECT_TRUE(read(paths_.copies + "/document-1970-01-01.json") == first);
+  EXPECT_FALSE(fs::exists(paths_.copies + "/document-1.json"));
   EXPECT_FALSE(fs::exists(paths_.copies + "/document.json.tmp"));
 }
 
@@ -357,7 +358,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
     const auto found = snapshot_of_folder(fs::path(paths_.store).parent_path());
 
     const auto report = quarn::guard_store(paths_, 1000);
-    EXPECT_FALSE(report.problem) << c.name << ": " << *report.problem;
+    EXPECT_FALSE(report.refused) << c.name << ": " << report.refused->log();
     EXPECT_EQ(report.restored.has_value(), c.restored) << c.name;
     if (report.restored) {
       EXPECT_TRUE(report.restored->text == good) << c.name;
@@ -403,7 +404,7 @@ TEST_F(Store, ADamagedCopyIsPassedOver) {
   ASSERT_FALSE(quarn::keep_copy(paths_, "{\"a\":1}", 100));
   ASSERT_FALSE(quarn::keep_copy(paths_, "{\"a\":2}", 200));
   write(paths_.copies + "/document.json", "{\"a\":");
-  const auto copy = quarn::newest_good_copy(paths_);
+  const auto copy = quarn::scan_copies(paths_).newest_good;
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->text, "{\"a\":1}");
 }

@@ -33,7 +33,7 @@ import { build } from 'esbuild';
 import { ROOT, EXE, removeDir, sleep, startDisplay } from '../e2e/lib/desktop.mjs';
 import { launchProbed, loadDocument } from '../e2e/lib/page-probe.mjs';
 import { bigDoc, emptyDoc } from '../e2e/lib/sample-docs.mjs';
-import { processTree } from './proc.mjs';
+import { processTree } from '../e2e/lib/proc.mjs';
 import { median, quantile } from './stats.mjs';
 
 const PAGES = ['heute', 'essen', 'training', 'fortschritt', 'profil'];

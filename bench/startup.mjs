@@ -22,7 +22,7 @@ import { join, resolve } from 'node:path';
 import { BUILD_DIR, EXE, freshDir, removeDir, startDisplay } from '../e2e/lib/desktop.mjs';
 import { showsContent, watchFrames } from '../e2e/lib/frames.mjs';
 import { launchProbed } from '../e2e/lib/page-probe.mjs';
-import { processTree } from './proc.mjs';
+import { processTree } from '../e2e/lib/proc.mjs';
 import { median, quantile, now } from './stats.mjs';
 
 const args = process.argv.slice(2);

@@ -8,13 +8,14 @@ import { chmod, readdir, readFile, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  closeAndExpectExit, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, storedValue, waitFor,
+  closeAndExpectExit, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, waitFor,
 } from '../lib/desktop.mjs';
-import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
+import { launchProbed, loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { bigDoc } from '../lib/sample-docs.mjs';
+import { STORE, appFolder, storeFile, storeText, storedValue } from '../lib/store.mjs';
 import {
-  IS_ROOT, NOBODY, STORE, answerDialog, appFolder, chownTree, copyFolder, dialogOf, fillDisk, folderBytes,
-  noticesOf, overwrite, smallDisk, storeFile, storeText, truncate, webProcess,
+  IS_ROOT, NOBODY, answerDialog, chownTree, copyFolder, dialogOf, fillDisk, folderBytes, noticesOf, overwrite,
+  smallDisk, truncate, webProcess,
 } from '../lib/faults.mjs';
 
 const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
@@ -33,26 +34,16 @@ const glasses = (text) => {
   return JSON.parse(text).diary[key]?.water ?? 0;
 };
 
-// Starts the program on `dataHome` and waits for the application page.
-async function started(dataHome, as = null) {
-  const app = await launchProbed(x, { dataHome, as });
-  try {
-    await app.probe.loaded();
-    app.win = await app.window();
-    return app;
-  } catch (e) {
-    app.kill();
-    throw e;
-  }
-}
+// Starts the program on `dataHome` (as the user `as`) and waits for the application page.
+const started = (dataHome, as = null) => probedApp({ display: x, dataHome, as });
 
 // What a later start shows, the fault gone: the stored document and the notices; then closed.
 async function nextStart(dataHome, as = null) {
-  const app = await started(dataHome, as);
+  const { app, win } = await started(dataHome, as);
   try {
     const text = await readStored(app);
     const notices = await noticesOf(app);
-    await closeAndExpectExit(x, app.win, app);
+    await closeAndExpectExit(x, win, app);
     return { text, notices };
   } finally {
     app.kill();
@@ -77,11 +68,11 @@ before(async () => {
   x = await startDisplay();
   template = await freshDir();
   // First start: the page stores the document; second start: the program keeps its copy.
-  const app = await started(template);
+  const { app, win } = await started(template);
   await loadDocument(app, bigDoc());
   const text = await readStored(app);
   await waitFor(async () => (await storedValue(template, STORE)) === text, { timeout: 30000, what: 'the stored document' });
-  await closeAndExpectExit(x, app.win, app);
+  await closeAndExpectExit(x, win, app);
   stored = text;
   const again = await nextStart(template);
   assert.equal(again.text, stored);
@@ -142,11 +133,11 @@ test('a damaged document text without a copy is kept as a file, and the notice s
     await rm(join(appFolder(dataHome), 'saved-documents'), { recursive: true, force: true });
     const cut = stored.slice(0, 3000);
     await storeText(dataHome, STORE, cut);
-    const app = await started(dataHome);
+    const { app, win } = await started(dataHome);
     let notice;
     try {
       notice = (await noticesOf(app)).join(' ');
-      await closeAndExpectExit(x, app.win, app);
+      await closeAndExpectExit(x, win, app);
     } finally {
       app.kill();
     }
@@ -161,7 +152,7 @@ test('a damaged document text without a copy is kept as a file, and the notice s
 
 test('a killed web process: the page comes back with its data; killed again within a minute, the user may close', async () => {
   const dataHome = await fromTemplate();
-  const app = await started(dataHome);
+  const { app, win } = await started(dataHome);
   try {
     await addGlass(app);
     const shown = await readStored(app);
@@ -173,7 +164,7 @@ test('a killed web process: the page comes back with its data; killed again with
     assert.equal(await readStored(app), shown);
     assert.match((await noticesOf(app)).join(' '), /unerwartet beendet und neu geladen/);
     assert.equal(await app.probe.run("return document.querySelectorAll('.gl.on').length"), glasses(shown));
-    await screenshot(x, app.win, 'data-faults-reloaded');
+    await screenshot(x, win, 'data-faults-reloaded');
 
     process.kill(webProcess(app.pid), 'SIGKILL');
     const dialog = await dialogOf(app);
@@ -215,12 +206,12 @@ test('the data folder on a disk that is full', { skip: !IS_ROOT && 'mounting a s
     const disk = await smallDisk('24m');
     try {
       const dataHome = await fromTemplate(join(disk.dir, 'home'));
-      const app = await started(dataHome);
+      const { app, win } = await started(dataHome);
       try {
         const filler = await fillDisk(disk.dir);
         await waitFor(async () => (await noticesOf(app)).join(' ').includes('Der Speicherplatz ist voll'),
           { timeout: 15000, what: 'the notice of the full disk' });
-        await screenshot(x, app.win, 'data-faults-full-while-running');
+        await screenshot(x, win, 'data-faults-full-while-running');
         for (let i = 0; i < 3; i++) {
           await addGlass(app);
           await waitFor(async () => (await toastText(app)) === NOT_SAVED, { timeout: 5000, what: 'the toast' });
@@ -232,7 +223,7 @@ test('the data folder on a disk that is full', { skip: !IS_ROOT && 'mounting a s
         await waitFor(async () => !(await noticesOf(app)).join(' ').includes('Speicherplatz'),
           { timeout: 15000, what: 'the notice to go' });
         await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the changes on disk' });
-        await closeAndExpectExit(x, app.win, app);
+        await closeAndExpectExit(x, win, app);
         assert.equal((await nextStart(dataHome)).text, shown);
       } finally {
         app.kill();
@@ -286,7 +277,7 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
 
   await t.test('while running, the database file made read-only: a notice and a toast; nothing lost once mended', async () => {
     const dataHome = await asNobody();
-    const app = await started(dataHome, NOBODY);
+    const { app, win } = await started(dataHome, NOBODY);
     try {
       await chmod(storeFile(dataHome), 0o444);
       await waitFor(async () => (await noticesOf(app)).join(' ').includes('schreibgeschützt'),
@@ -298,7 +289,7 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
       await waitFor(async () => !(await noticesOf(app)).join(' ').includes('schreibgeschützt'),
         { timeout: 15000, what: 'the notice to go' });
       await sleep(1500);
-      await closeAndExpectExit(x, app.win, app);
+      await closeAndExpectExit(x, win, app);
       assert.equal((await nextStart(dataHome, NOBODY)).text, shown);
     } finally {
       app.kill();

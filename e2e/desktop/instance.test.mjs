@@ -9,11 +9,12 @@ import { readdir, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  activeWindow, closeAndExpectExit, launch, localStorageContains, removeDir, sleep, startDisplay,
-  startSessionBus, waitFor, windowsNamed, windowState, xdotool,
+  activeWindow, closeAndExpectExit, launch, removeDir, sleep, startDisplay, startSessionBus, waitFor, windowsNamed,
+  windowState, xdotool,
 } from '../lib/desktop.mjs';
-import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
+import { launchProbed, loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
+import { localStorageContains } from '../lib/store.mjs';
 import { answerDialog, dialogOf } from '../lib/faults.mjs';
 
 const run = promisify(execFile);
@@ -41,10 +42,8 @@ const glassesShown = (app) => app.probe.run("return document.querySelectorAll('.
 
 // What a later start with the same data folder shows of today's water.
 async function glassesAfterRestart(dataHome, options = {}) {
-  const app = await launchProbed(x, { ...options, dataHome });
+  const { app, win } = await probedApp({ ...options, display: x, dataHome });
   try {
-    const win = await app.window();
-    await app.probe.loaded();
     const shown = await glassesShown(app);
     await closeAndExpectExit(x, win, app);
     return shown;

@@ -7,7 +7,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { removeDir, startDisplay } from '../lib/desktop.mjs';
 import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
-import { processTree } from '../../bench/proc.mjs';
+import { processTree } from '../lib/proc.mjs';
 
 // Thread names as the kernel keeps them (the last 15 characters of WebKit's): the threaded
 // compositor, Skia's GPU painting workers and the rasteriser's own threads.

@@ -10,18 +10,16 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import {
-  closeAndExpectExit, colourStats, launch, pressKeys, removeDir, screenshot, sleep, startDisplay, storedValue,
-  typeText, waitFor, xdotool,
+  closeAndExpectExit, colourStats, launch, pressKeys, removeDir, screenshot, sleep, startDisplay, typeText, waitFor,
+  xdotool,
 } from '../lib/desktop.mjs';
+import { PAGE_KEY, STORE, storedValue } from '../lib/store.mjs';
 
 const run = promisify(execFile);
 
 // Two screenshots of the same page differ in fewer pixels than this (1 % of 1920 × 1061); the toast
 // alone accounts for about 8000. Different pages differ in hundreds of thousands.
 const SAME_PAGE = 20000;
-
-const STORE = 'quarnfit.v2';
-const PAGE_KEY = 'quarnfit.v2.page';
 
 let x;
 before(async () => { x = await startDisplay(); });

@@ -16,21 +16,17 @@
 // hand-over never reaches a developer's own session or another test's process.
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
-import { chmod, mkdtemp, mkdir, rm, readFile, readdir, writeFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
+import { chmod, mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { APP_TITLE, ARTIFACTS, EXE, XCTL } from './app.mjs';
 
 const run = promisify(execFile);
 
-export const ROOT = resolve(new URL('../..', import.meta.url).pathname);
-export const BUILD_DIR = resolve(ROOT, process.env.QUARN_BUILD_DIR || 'build');
-export const EXE = join(BUILD_DIR, 'quarn-fit');
-export const XCTL = join(BUILD_DIR, 'xctl');
-export const ARTIFACTS = join(ROOT, 'e2e', 'artifacts');
-export const APP_IDENTIFIER = 'de.hollbrand.quarnfit';
-export const APP_TITLE = 'Quarn Fit';
+export { ROOT, BUILD_DIR, EXE, XCTL, ARTIFACTS, APP_IDENTIFIER, APP_TITLE } from './app.mjs';
+// What the program stored, beside the window, for the desktop tests that check both.
+export { localStorageFile, storedValue, localStorageContains } from './store.mjs';
 
 // Runs xdotool on the display `x` (arguments as strings or numbers).
 export const xdotool = (x, ...args) => run('xdotool', args.map(String), { env: x.env });
@@ -322,40 +318,6 @@ export async function colourStats(file) {
     if (m && Number(m[1]) > top.n) top = { n: Number(m[1]), colour: m[2].toUpperCase() };
   }
   return { distinct: Number(count.trim()), dominant: top.colour };
-}
-
-// The web view's local storage database of the application origin in a data folder, or null.
-export async function localStorageFile(dataHome, identifier = APP_IDENTIFIER) {
-  const dir = join(dataHome, identifier, 'localstorage');
-  if (!existsSync(dir)) return null;
-  const files = (await readdir(dir)).filter((f) => f.startsWith('quarn_localhost') && f.endsWith('.localstorage'));
-  return files.length ? join(dir, files[0]) : null;
-}
-
-// The stored value of `key` in the web view's local storage (WebKit keeps values as UTF-16LE
-// blobs in an SQLite database), or null when the key is absent.
-export async function storedValue(dataHome, key, identifier = APP_IDENTIFIER) {
-  const file = await localStorageFile(dataHome, identifier);
-  assert.ok(file, 'no local storage database in the data folder');
-  const quoted = `'${key.replace(/'/g, "''")}'`;
-  const { stdout } = await run('sqlite3', ['-readonly', file, `SELECT hex(value) FROM ItemTable WHERE key = ${quoted};`],
-    { maxBuffer: 64 << 20 });
-  const hex = stdout.trim();
-  return hex ? Buffer.from(hex, 'hex').toString('utf16le') : null;
-}
-
-// Whether the stored local storage of the application origin holds `text` (as a key or within a
-// value; WebKit keeps both as UTF-16). Also looks into the write-ahead log.
-export async function localStorageContains(dataHome, text, identifier = APP_IDENTIFIER) {
-  const file = await localStorageFile(dataHome, identifier);
-  if (!file) return false;
-  const needles = [Buffer.from(text, 'utf16le'), Buffer.from(text, 'utf8')];
-  for (const f of [file, `${file}-wal`]) {
-    if (!existsSync(f)) continue;
-    const bytes = await readFile(f);
-    if (needles.some((n) => bytes.includes(n))) return true;
-  }
-  return false;
 }
 
 // A desktop entry that appends every address it is given to `log`, one line each, made the default

@@ -1,23 +1,22 @@
 // Real faults under the real executable, for the desktop tests of data safety: a small disk that
 // fills up (tmpfs, as root), files and folders the user may not write (the program run as an
 // unprivileged user), bytes overwritten in the web view's store, the web process killed.
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { chown, cp, open, readdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { APP_IDENTIFIER, findWindow, freshDir, waitFor, xdotool } from './desktop.mjs';
-import { processTree } from '../../bench/proc.mjs';
+import { findWindow, freshDir, waitFor, xdotool } from './desktop.mjs';
+import { processTree } from './proc.mjs';
+
+// The store's path and key, and writing a text into it, for the faults that damage it.
+export { STORE, appFolder, storeFile, storeText } from './store.mjs';
 
 const run = promisify(execFile);
 
 export const IS_ROOT = process.getuid?.() === 0;
-export const STORE = 'quarnfit.v2';
 
 // The unprivileged user the read-only tests run the program as.
 export const NOBODY = { uid: 65534, gid: 65534 };
-
-export const appFolder = (dataHome) => join(dataHome, APP_IDENTIFIER);
-export const storeFile = (dataHome) => join(appFolder(dataHome), 'localstorage', 'quarn_localhost_0.localstorage');
 
 // A tmpfs of `size` (e.g. '24m') mounted on a new folder. Returns { dir, stop }.
 export async function smallDisk(size) {
@@ -78,18 +77,6 @@ export async function truncate(file, size) {
   const handle = await open(file, 'r+');
   await handle.truncate(size);
   await handle.close();
-}
-
-// Replaces the text stored under `key` as the web view stores it (UTF-16LE).
-export async function storeText(dataHome, key, text) {
-  const hex = Buffer.from(text, 'utf16le').toString('hex');
-  const sql = `UPDATE ItemTable SET value = X'${hex}' WHERE key = '${key.replace(/'/g, "''")}';`;
-  const child = spawn('sqlite3', [storeFile(dataHome)], { stdio: ['pipe', 'ignore', 'pipe'] });
-  let err = '';
-  child.stderr.on('data', (d) => { err += d; });
-  child.stdin.end(sql);
-  const code = await new Promise((ok) => child.once('close', ok));
-  if (code !== 0) throw new Error(`sqlite3 failed: ${err}`);
 }
 
 // The program's dialog (a window of its own, titled "Quarn Fit – …") as the probe sees it:

@@ -12,6 +12,7 @@ import { existsSync } from 'node:fs';
 import { chown } from 'node:fs/promises';
 import { join } from 'node:path';
 import { BUILD_DIR, EXE, freshDir, launch, startDisplay, waitFor } from './desktop.mjs';
+import { STORE } from './store.mjs';
 
 export const PROBE_LIBRARY = join(BUILD_DIR, 'libquarn-page-probe.so');
 export const APP_PAGE = 'quarn://localhost/quarn-fit/index.html';
@@ -141,19 +142,22 @@ export async function launchProbed(x, { as = null, ...options } = {}) {
   return app;
 }
 
-// A display of its own with the probed application on it, its page loaded; for a test file's
-// before(). Resolves { x, app, win, stop }, stop() ending both.
-export async function probedApp(options = {}) {
-  const x = await startDisplay();
+// The probed application with its page loaded and its window shown, on a display of its own (for a
+// test file's before()) or on `display`, which stays up when the application ends. Takes the
+// options of launchProbed. Resolves { x, app, win, stop }, stop() ending the application and a
+// display of its own.
+export async function probedApp({ display = null, ...options } = {}) {
+  const x = display || (await startDisplay());
+  const stopDisplay = async () => { if (!display) await x.stop(); };
   let app = null;
   try {
     app = await launchProbed(x, options);
     await app.probe.loaded();
     const win = await app.window();
-    return { x, app, win, stop: async () => { app.kill(); await x.stop(); } };
+    return { x, app, win, stop: async () => { app.kill(); await stopDisplay(); } };
   } catch (e) {
     app?.kill();
-    await x.stop();
+    await stopDisplay();
     throw e;
   }
 }
@@ -162,6 +166,6 @@ export async function probedApp(options = {}) {
 // reloads the page, as a restart with that document would show it. Resolves once it has loaded.
 export async function loadDocument(app, doc) {
   const after = app.probe.events.length;
-  await app.probe.run(`localStorage.setItem('quarnfit.v2', ${JSON.stringify(JSON.stringify(doc))}); setTimeout(() => location.reload(), 0);`);
+  await app.probe.run(`localStorage.setItem(${JSON.stringify(STORE)}, ${JSON.stringify(JSON.stringify(doc))}); setTimeout(() => location.reload(), 0);`);
   await app.probe.loaded(APP_PAGE, { after });
 }

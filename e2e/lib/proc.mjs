@@ -1,4 +1,4 @@
-// The process tree of a program under measurement, read from /proc.
+// The process tree of a program under test or measurement, read from /proc.
 import { readdirSync, readFileSync } from 'node:fs';
 
 // Process `root` and all its descendants (the web and network processes of a web view), each as

@@ -8,14 +8,14 @@ import { chmod, chown, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/p
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  closeAndExpectExit, closeWindow, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, storedValue,
-  waitFor,
+  closeAndExpectExit, closeWindow, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, waitFor,
 } from '../lib/desktop.mjs';
-import { launchProbed, loadDocument } from '../lib/page-probe.mjs';
+import { launchProbed, loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { bigDoc } from '../lib/sample-docs.mjs';
+import { STORE, appFolder, storeFile, storedValue } from '../lib/store.mjs';
 import {
-  IS_ROOT, NOBODY, STORE, answerDialog, appFolder, chownTree, copyFolder, dialogOf, fillDisk, folderBytes,
-  noticesOf, overwrite, smallDisk,
+  IS_ROOT, NOBODY, answerDialog, chownTree, copyFolder, dialogOf, fillDisk, folderBytes, noticesOf, overwrite,
+  smallDisk,
 } from '../lib/faults.mjs';
 
 const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
@@ -28,7 +28,6 @@ let stored; // the document's text as the web view stored it
 const asideFolder = (home) => join(appFolder(home), 'damaged');
 const copiesFolder = (home) => join(appFolder(home), 'saved-documents');
 const newestCopy = (home) => join(copiesFolder(home), 'document.json');
-const storeFile = (home) => join(appFolder(home), 'localstorage', 'quarn_localhost_0.localstorage');
 const damageStore = (home) => overwrite(storeFile(home), 0, 'GARBAGEGARBAGEGARBAGE');
 const readStored = (app) => app.probe.run(`return localStorage.getItem('${STORE}')`);
 const toastText = (app) => app.probe.run("return document.querySelector('#toast.on')?.textContent ?? null");
@@ -36,26 +35,16 @@ const addGlass = (app) => app.probe.run("document.querySelector('#wplus').click(
 const readText = (file) => readFile(file, 'utf8').catch(() => null);
 const bytesOf = async (dir) => new Set(Object.values(await folderBytes(dir)));
 
-// Starts the program on `dataHome` and waits for the application page.
-async function started(dataHome, { as = null, env = {} } = {}) {
-  const app = await launchProbed(x, { dataHome, as, env });
-  try {
-    await app.probe.loaded();
-    app.win = await app.window();
-    return app;
-  } catch (e) {
-    app.kill();
-    throw e;
-  }
-}
+// Starts the program on `dataHome` (as the user `as`, with more `env`) and waits for the application page.
+const started = (dataHome, { as = null, env = {} } = {}) => probedApp({ display: x, dataHome, as, env });
 
 // What a later start shows, the fault gone: the stored document and the notices; then closed.
 async function nextStart(dataHome, as = null) {
-  const app = await started(dataHome, { as });
+  const { app, win } = await started(dataHome, { as });
   try {
     const text = await readStored(app);
     const notices = await noticesOf(app);
-    await closeAndExpectExit(x, app.win, app);
+    await closeAndExpectExit(x, win, app);
     return { text, notices };
   } finally {
     app.kill();
@@ -80,11 +69,11 @@ before(async () => {
   x = await startDisplay();
   template = await freshDir();
   // First start: the page stores the document; second start: the program keeps its copy.
-  const app = await started(template);
+  const { app, win } = await started(template);
   await loadDocument(app, bigDoc());
   const text = await readStored(app);
   await waitFor(async () => (await storedValue(template, STORE)) === text, { timeout: 30000, what: 'the stored document' });
-  await closeAndExpectExit(x, app.win, app);
+  await closeAndExpectExit(x, win, app);
   stored = text;
   const again = await nextStart(template);
   assert.equal(again.text, stored);
@@ -178,13 +167,13 @@ test('a folder of copies that cannot be used: a lasting notice, the start goes o
         const dataHome = await fromTemplate(as);
         try {
           await block(dataHome);
-          const app = await started(dataHome, { as, env: { QUARN_COPY_INTERVAL_SECONDS: '1' } });
+          const { app, win } = await started(dataHome, { as, env: { QUARN_COPY_INTERVAL_SECONDS: '1' } });
           try {
             assert.equal(await readStored(app), stored, 'the start went on with the stored document');
             const notice = await waitFor(async () => (await noticesOf(app)).find((n) => /Sicherungskopie/.test(n)),
               { timeout: 15000, what: 'the notice of the copy' });
             assert.ok(notice.includes(copiesFolder(dataHome)), notice);
-            await screenshot(x, app.win, `guard-faults-copies-${name.replace(/\W+/g, '-')}`);
+            await screenshot(x, win, `guard-faults-copies-${name.replace(/\W+/g, '-')}`);
             await sleep(2500);
             assert.ok((await noticesOf(app)).includes(notice), 'the notice lasts');
 
@@ -192,7 +181,7 @@ test('a folder of copies that cannot be used: a lasting notice, the start goes o
             await waitFor(async () => (await readText(newestCopy(dataHome))) === stored, { timeout: 15000, what: 'the copy' });
             await waitFor(async () => !(await noticesOf(app)).some((n) => /Sicherungskopie/.test(n)),
               { timeout: 15000, what: 'the notice to go' });
-            await closeAndExpectExit(x, app.win, app);
+            await closeAndExpectExit(x, win, app);
           } finally {
             app.kill();
           }
@@ -211,12 +200,12 @@ test('every copy damaged and the store damaged: all of it moved aside, nothing d
     await damageStore(dataHome);
     const before = await bytesOf(appFolder(dataHome));
 
-    const app = await started(dataHome);
+    const { app, win } = await started(dataHome);
     let notices;
     try {
       notices = (await noticesOf(app)).join(' ');
-      await screenshot(x, app.win, 'guard-faults-every-copy-damaged');
-      await closeAndExpectExit(x, app.win, app);
+      await screenshot(x, win, 'guard-faults-every-copy-damaged');
+      await closeAndExpectExit(x, win, app);
     } finally {
       app.kill();
     }
@@ -253,7 +242,7 @@ test('closing while the disk is full asks first', { skip: !IS_ROOT && 'mounting 
       try {
         const dataHome = join(disk.dir, 'home');
         await copyFolder(template, dataHome);
-        const app = await started(dataHome);
+        const { app, win } = await started(dataHome);
         try {
           const filler = await fillDisk(disk.dir);
           await waitFor(async () => (await noticesOf(app)).join(' ').includes('Der Speicherplatz ist voll'),
@@ -262,7 +251,7 @@ test('closing while the disk is full asks first', { skip: !IS_ROOT && 'mounting 
           await waitFor(async () => (await toastText(app)) === NOT_SAVED, { timeout: 5000, what: 'the toast' });
           const shown = await readStored(app);
 
-          await closeWindow(x, app.win);
+          await closeWindow(x, win);
           const question = await dialogOf(app);
           await screenshot(x, await findWindow(x, { name: question.title, pid: app.pid }), 'guard-faults-close-question');
           assert.match(question.texts.join(' '), /nicht gespeichert/);
@@ -274,14 +263,14 @@ test('closing while the disk is full asks first', { skip: !IS_ROOT && 'mounting 
             return;
           }
           await sleep(1000);
-          assert.equal(await app.window(), app.win, 'the window is still open');
+          assert.equal(await app.window(), win, 'the window is still open');
           assert.equal(await readStored(app), shown);
 
           await rm(filler);
           await waitFor(async () => !(await noticesOf(app)).join(' ').includes('Speicherplatz'),
             { timeout: 15000, what: 'the notice to go' });
           await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the change on disk' });
-          await closeAndExpectExit(x, app.win, app);
+          await closeAndExpectExit(x, win, app);
           assert.equal((await nextStart(dataHome)).text, shown);
         } finally {
           app.kill();
@@ -298,12 +287,12 @@ test('a store damaged after a session with changes: the next start brings back t
     {
       name: 'the window closed after the change',
       env: {},
-      end: (app) => closeAndExpectExit(x, app.win, app),
+      end: ({ app, win }) => closeAndExpectExit(x, win, app),
     },
     {
       name: 'the program killed after the copy while running',
       env: { QUARN_COPY_INTERVAL_SECONDS: '1' },
-      end: async (app, dataHome, shown) => {
+      end: async ({ app }, dataHome, shown) => {
         await waitFor(async () => (await readText(newestCopy(dataHome))) === shown, { timeout: 15000, what: 'the copy while running' });
         app.kill();
         await app.exited;
@@ -317,7 +306,7 @@ test('a store damaged after a session with changes: the next start brings back t
     await t.test(name, async () => {
       const dataHome = await fromTemplate();
       try {
-        const app = await started(dataHome, { env });
+        const { app, win } = await started(dataHome, { env });
         let shown;
         try {
           await addGlass(app);
@@ -325,7 +314,7 @@ test('a store damaged after a session with changes: the next start brings back t
           shown = await readStored(app);
           assert.notEqual(shown, stored);
           await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the change on disk' });
-          await end(app, dataHome, shown);
+          await end({ app, win }, dataHome, shown);
         } finally {
           app.kill();
         }

@@ -1,6 +1,7 @@
 // The copy of the document renewed while the window runs: what the main loop's timer costs on the
 // main thread (it only hands the work to a worker), and what the worker's steps take for a data
-// folder, e.g. one holding the three-year document (see README.md: startup.mjs --data).
+// folder, e.g. one holding the three-year document (see README.md: startup.mjs --data); and the
+// check at start, which runs on the main thread before the window is built.
 //
 //   build/bench/copy-tick [data folder] [rounds]
 //
@@ -28,7 +29,7 @@ double micros(Clock::duration d) { return std::chrono::duration<double, std::mic
 void report(const char* what, std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   const auto at = [&](double q) { return samples[static_cast<std::size_t>(q * (samples.size() - 1))]; };
-  std::printf("%-44s median %10.2f us   p90 %10.2f us   max %10.2f us   (%zu)\n", what, at(0.5), at(0.9),
+  std::printf("%-48s median %10.2f us   p90 %10.2f us   max %10.2f us   (%zu)\n", what, at(0.5), at(0.9),
               samples.back(), samples.size());
 }
 
@@ -88,9 +89,17 @@ int main(int argc, char** argv) {
     if (quarn::keep_copy(paths, text, std::time(nullptr))) return 1;
     (void)fingerprint;
   }
+  std::vector<double> guard;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    const auto checked = quarn::guard_store(paths, std::time(nullptr));
+    guard.push_back(micros(Clock::now() - start));
+    if (checked.found.health != quarn::Inspection::Health::Sound || checked.refused) return 1;
+  }
   report("store_stamp (worker)", stamp);
   report("inspect_store (worker)", inspect);
   report("keep_copy, document unchanged (worker)", keep_same);
   report("keep_copy, document changed (worker)", keep_new);
+  report("guard_store at start, two copies (main thread)", guard);
   fs::remove_all(scratch);
 }

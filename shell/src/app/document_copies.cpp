@@ -159,9 +159,10 @@ CopyScan scan_copies(const StorePaths& paths) {
   return scan;
 }
 
-std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view text, std::time_t now) {
-  if (auto failure = make_folder(paths.copies)) return failure;
+namespace {
 
+// keep_copy once its folder is there.
+std::optional<StepFailure> keep_copies(const StorePaths& paths, std::string_view text, std::time_t now) {
   const std::string newest = paths.copies + "/" + std::string(NEWEST);
   struct stat st {};
   const bool same_size = stat(newest.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) == text.size();
@@ -191,6 +192,17 @@ std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view t
       return StepFailure{StepFailure::Step::RemoveFile, path, errno};
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view text, std::time_t now) {
+  const bool new_folder = !exists(paths.copies);
+  if (auto failure = make_folder(paths.copies)) return failure;
+  auto failure = keep_copies(paths, text, now);
+  // A folder made for nothing goes again: the next try makes it anew.
+  if (failure && new_folder) rmdir(paths.copies.c_str());
+  return failure;
 }
 
 }  // namespace quarn

@@ -1,5 +1,6 @@
 #include "app/store_reader.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,9 +80,51 @@ Inspection unread(StepFailure failure) {
   return {Inspection::Health::Damaged, {}, std::move(detail), std::move(failure)};
 }
 
-// Errors of writing the snapshot, not of reading the store.
-bool is_own_failure(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES || error == EPERM;
+// Copies a store file into the snapshot. A file that cannot be read is the store's fault; one
+// that cannot be written is the snapshot's, and says nothing about the store.
+struct CopyResult {
+  int read_error = 0;
+  std::optional<StepFailure> write_failure;
+};
+
+CopyResult copy_into_snapshot(const std::string& from, const std::string& to) {
+  CopyResult result;
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    result.read_error = errno;
+    return result;
+  }
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    result.write_failure = StepFailure{StepFailure::Step::WriteFile, to, errno};
+    close(in);
+    return result;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.read_error = errno;
+      break;
+    }
+    if (n == 0) break;
+    ssize_t done = 0;
+    while (done < n) {
+      const ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        result.write_failure = StepFailure{StepFailure::Step::WriteFile, to, w < 0 ? errno : ENOSPC};
+        break;
+      }
+      done += w;
+    }
+    if (result.write_failure) break;
+  }
+  if (close(out) != 0 && !result.write_failure && !result.read_error)
+    result.write_failure = StepFailure{StepFailure::Step::WriteFile, to, errno};
+  close(in);
+  return result;
 }
 
 // `file` is an SQLite URI ("file:..."), so that it can say how to open the database.
@@ -173,16 +216,19 @@ Inspection inspect_store(const StorePaths& paths, std::string_view key) {
   fs::remove_all(snapshot, ignored);
   if (auto failure = make_folder(snapshot)) return unread(std::move(*failure));
   const std::string copy = snapshot + "/store";
-  std::error_code error;
-  fs::copy_file(paths.store, copy, error);
-  if (!error && exists(paths.store + "-wal")) fs::copy_file(paths.store + "-wal", copy + "-wal", error);
+  CopyResult copied = copy_into_snapshot(paths.store, copy);
+  // The log may have been checkpointed and removed since: then the database alone is whole.
+  if (!copied.read_error && !copied.write_failure && exists(paths.store + "-wal")) {
+    copied = copy_into_snapshot(paths.store + "-wal", copy + "-wal");
+    if (copied.read_error == ENOENT) copied.read_error = 0;
+  }
   Inspection result;
-  if (!error) {
-    result = inspect_database(sqlite_uri(copy, "mode=rw"), SQLITE_OPEN_READWRITE, key);
-  } else if (is_own_failure(error.value())) {
-    result = unread({StepFailure::Step::WriteFile, copy, error.value()});
+  if (copied.write_failure) {
+    result = unread(std::move(*copied.write_failure));
+  } else if (copied.read_error) {
+    result = damaged(std::string("cannot read the store: ") + std::strerror(copied.read_error));
   } else {
-    result = damaged("cannot copy the store: " + error.message());
+    result = inspect_database(sqlite_uri(copy, "mode=rw"), SQLITE_OPEN_READWRITE, key);
   }
   fs::remove_all(snapshot, ignored);
   return result;

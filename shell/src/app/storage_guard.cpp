@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <nlohmann/json.hpp>
 
 namespace quarn {
@@ -144,12 +145,15 @@ std::string room_log(const StorePaths& paths, const RoomCheck& check) {
 StartReport guard_store(const StorePaths& paths, std::time_t now, std::string_view key) {
   using Health = Inspection::Health;
   StartReport report;
+  // Reading the copies takes about a third as long as reading the store, and neither touches the
+  // other's files: side by side, the start waits only for the store.
+  auto copies = std::async(std::launch::async, [&paths] { return scan_copies(paths); });
   report.found = inspect_store(paths, key);
+  CopyScan scan = copies.get();
   if (report.found.unread) {
     report.refused = report.found.unread;
     return report;
   }
-  CopyScan scan = scan_copies(paths);
   // A copy that cannot be read may be the only good one: nothing may replace it or what it would
   // restore, until it can be read.
   if (scan.unreadable) {

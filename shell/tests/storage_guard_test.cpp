@@ -388,6 +388,71 @@ TEST_F(Store, AStartThatCannotMakeTheStoreSafeChangesNothing) {
   }
 }
 
+// The check while running keeps each change, skips a store caught in the middle of a write
+// without calling it damaged, and tries a failed copy again until it succeeds.
+TEST_F(Store, TheCopyFollowsTheSession) {
+  using Result = quarn::SessionCopies::Result;
+  const std::time_t start = local_noon(2026, 12, 13);
+  const std::string first = sample_document(30), second = sample_document(31), third = sample_document(32);
+  make_store({{"quarnfit.v2", first}});
+  quarn::SessionCopies copies(paths_);
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    Result result;
+    std::string newest;  // document.json afterwards
+  };
+  std::string whole_store;
+  const Step steps[] = {
+      {"the first check", [] {}, Result::Kept, first},
+      {"nothing changed", [] {}, Result::Unchanged, first},
+      {"a change",
+       [&] {
+         make_store({{"quarnfit.v2", second}});
+       },
+       Result::Kept, second},
+      {"caught in the middle of a write",
+       [&] {
+         whole_store = read(paths_.store);
+         write(paths_.store, whole_store.substr(0, whole_store.size() / 2));
+       },
+       Result::Skipped, second},
+      {"the write done",
+       [&] {
+         write(paths_.store, whole_store);
+         make_store({{"quarnfit.v2", third}});
+       },
+       Result::Kept, third},
+      {"a change while the copies folder is blocked",
+       [&] {
+         fs::rename(paths_.copies, root_ / "moved");
+         write(paths_.copies, "in the way");
+         make_store({{"quarnfit.v2", second}});
+       },
+       Result::Failed, ""},
+      {"still blocked, nothing changed", [] {}, Result::Failed, ""},
+      {"unblocked",
+       [&] {
+         fs::remove(paths_.copies);
+         fs::rename(root_ / "moved", paths_.copies);
+       },
+       Result::Kept, second},
+  };
+  std::time_t now = start;
+  for (const auto& step : steps) {
+    step.act();
+    now += quarn::COPY_CHECK_SECONDS;
+    const auto check = copies.check(now);
+    EXPECT_EQ(check.result, step.result) << step.name;
+    EXPECT_EQ(check.failure.has_value(), step.result == Result::Failed) << step.name;
+    if (!step.newest.empty()) {
+      EXPECT_TRUE(read(paths_.copies + "/document.json") == step.newest) << step.name;
+    }
+    EXPECT_FALSE(fs::exists(paths_.aside)) << step.name << ": nothing is moved aside while running";
+  }
+  EXPECT_TRUE(read(paths_.copies + "/document-2026-12-13.json") == first);
+}
+
 TEST_F(Store, RoomAskedForGrowsWithTheStore) {
   auto check = quarn::check_room(paths_);
   EXPECT_TRUE(check.ok());

@@ -79,7 +79,8 @@ class Changes {
 
   // Makes the moves lasting: the names in the folders they left and in the folder they reached.
   void flush() const {
-    std::vector<std::string> folders{folder_};
+    std::vector<std::string> folders{folder_, parent_of(folder_)};
+    if (!made_parent_.empty()) folders.push_back(parent_of(made_parent_));
     for (const auto& [from, to] : moves_) folders.push_back(parent_of(from));
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
@@ -90,9 +91,9 @@ class Changes {
     for (auto move = moves_.rbegin(); move != moves_.rend(); ++move) rename(move->second.c_str(), move->first.c_str());
     for (const auto& path : written_) unlink(path.c_str());
     // Only empty folders go: whatever could not be moved back stays in them, unharmed.
-    if (!folder_.empty()) rmdir(folder_.c_str());
-    if (!made_parent_.empty()) rmdir(made_parent_.c_str());
-    flush();
+    if (!folder_.empty() && rmdir(folder_.c_str()) == 0) folder_.clear();
+    if (!made_parent_.empty() && rmdir(made_parent_.c_str()) == 0) made_parent_.clear();
+    for (const auto& [from, to] : moves_) flush_folder(parent_of(from));
     moves_.clear();
     written_.clear();
   }

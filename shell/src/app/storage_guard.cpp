@@ -200,17 +200,6 @@ StartReport guard_store(const StorePaths& paths, std::time_t now, std::string_vi
   return report;
 }
 
-SessionCopies::Check SessionCopies::check(std::time_t now) {
-  // The stamp before the read: a write in between shows at the next check.
-  const StoreStamp stamp = store_stamp(paths_);
-  if (kept_ && *kept_ == stamp) return {Result::Unchanged, {}};
-  const Inspection found = inspect_store(paths_);
-  if (found.health != Inspection::Health::Sound) return {Result::Skipped, {}};
-  if (auto failure = keep_copy(paths_, found.text, now)) return {Result::Failed, std::move(failure)};
-  kept_ = stamp;
-  return {Result::Kept, {}};
-}
-
 std::string restore_script(std::string_view key, std::string_view text) {
   const nlohmann::json key_literal = std::string(key);
   const nlohmann::json text_literal = std::string(text);

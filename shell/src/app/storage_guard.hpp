@@ -59,34 +59,6 @@ struct StartReport {
 // check_room succeeded.
 StartReport guard_store(const StorePaths& paths, std::time_t now, std::string_view key = STORE_KEY);
 
-// The copy kept while the program runs, so that a damage before the next start loses nothing of
-// the session: a store whose files changed since the last check is read through the same snapshot
-// as at start, and a sound document kept. A store that does not read as sound is skipped until the
-// next check: the web view may be in the middle of a write, and a damage is the next start's to
-// find. Call off the main thread, every COPY_CHECK_SECONDS and once more when the window closes.
-inline constexpr unsigned COPY_CHECK_SECONDS = 120;
-
-class SessionCopies {
- public:
-  enum class Result {
-    Unchanged,  // the store's files are as at the last copy
-    Kept,       // the copy is the stored document now: any earlier failure is over
-    Skipped,    // the store did not read as sound this time
-    Failed,     // the copy could not be kept (`failure`); tried again at every check
-  };
-  struct Check {
-    Result result = Result::Unchanged;
-    std::optional<StepFailure> failure;
-  };
-
-  explicit SessionCopies(StorePaths paths) : paths_(std::move(paths)) {}
-  Check check(std::time_t now);
-
- private:
-  StorePaths paths_;
-  std::optional<StoreStamp> kept_;  // the store's files when their document was last kept
-};
-
 // A script for the application page's document start that puts `text` under `key` in local
 // storage before the page reads it.
 std::string restore_script(std::string_view key, std::string_view text);

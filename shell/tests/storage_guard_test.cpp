@@ -316,12 +316,14 @@ TEST_F(Store, AStartThatCannotMakeTheStoreSafeChangesNothing) {
          fs::create_directories(root_ / "damaged");
        },
        std::nullopt, Step::MakeFolder, EACCES, "damaged/"},
-      {"no room for a damaged text",
+      // The snapshot is as large as the store, which is larger than any text in it: without room
+      // for a damaged text there is none for the snapshot either, and the store is not read at all.
+      {"no room to read the store with a damaged text",
        [&] {
          make_store({{"quarnfit.v2", "{\"v\":2," + std::string(5000, ' ')}});
          put_copy("document.json", good, now - 3600);
        },
-       4096, Step::WriteFile, EFBIG, "damaged/"},
+       4096, Step::WriteFile, EFBIG, "store-check.tmp/store"},
       {"a damaged copy that cannot be moved, after the store was moved",
        [&] {
          damaged_store();

@@ -127,12 +127,18 @@ CopyResult copy_into_snapshot(const std::string& from, const std::string& to) {
   return result;
 }
 
-// `file` is an SQLite URI ("file:..."), so that it can say how to open the database.
-Inspection inspect_database(const std::string& file, int mode, std::string_view key) {
+// Opens the snapshot (an SQLite URI, "file:...") and checks it. The snapshot is the program's own
+// file, so it may be changed: the log is folded into the database and the database mapped into
+// memory, where SQLite's check of a document spanning hundreds of overflow pages takes a tenth of
+// the time it takes reading page by page.
+Inspection inspect_database(const std::string& file, std::string_view key) {
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, mode | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+  const int opened =
+      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
   Db db(raw);
   if (opened != SQLITE_OK) return damaged(std::string("cannot open: ") + sqlite3_errstr(opened));
+  // A log that cannot be folded in stays a log: the check reads through it all the same.
+  sqlite3_exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
 
   sqlite3_stmt* check_raw = nullptr;
   if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &check_raw, nullptr) != SQLITE_OK)
@@ -204,12 +210,9 @@ std::vector<std::string> store_files(const StorePaths& paths) {
 
 Inspection inspect_store(const StorePaths& paths, std::string_view key) {
   if (!exists(paths.store)) return {Inspection::Health::Missing, {}, "no database", {}};
-  // Without a write-ahead log the file alone is the whole database: read it as it lies, with no
-  // lock, no index file and no write. (A store the web view closed normally has none.)
-  if (!exists(paths.store + "-wal"))
-    return inspect_database(sqlite_uri(paths.store, "mode=ro&immutable=1"), SQLITE_OPEN_READONLY, key);
   // A snapshot, so that SQLite replays the log the web view left behind without writing the user's
-  // files, and so that a damaged database is never touched.
+  // files, so that a damaged database is never touched, and so that nothing the web view does to
+  // its files meanwhile can disturb the check (a file mapped into memory must not shrink).
   const std::lock_guard hold(snapshot_lock);
   const std::string snapshot = paths.data_dir + "/" + std::string(SNAPSHOT_FOLDER);
   std::error_code ignored;
@@ -228,7 +231,7 @@ Inspection inspect_store(const StorePaths& paths, std::string_view key) {
   } else if (copied.read_error) {
     result = damaged(std::string("cannot read the store: ") + std::strerror(copied.read_error));
   } else {
-    result = inspect_database(sqlite_uri(copy, "mode=rw"), SQLITE_OPEN_READWRITE, key);
+    result = inspect_database(sqlite_uri(copy, "mode=rw"), key);
   }
   fs::remove_all(snapshot, ignored);
   return result;

@@ -115,6 +115,39 @@ bool newer(const Copy& a, std::string_view a_name, const Copy& b, std::string_vi
   return a_name > b_name;
 }
 
+// keep_copy once its folder is there.
+std::optional<StepFailure> keep_copies(const StorePaths& paths, std::string_view text, std::time_t now) {
+  const std::string newest = paths.copies + "/" + std::string(NEWEST);
+  struct stat st {};
+  const bool same_size = stat(newest.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) == text.size();
+  const FileRead known = same_size ? read_whole_file(newest) : FileRead{};
+  if (!(known.text && *known.text == text)) {
+    if (auto failure = write_in_place(newest, text)) return failure;
+  }
+  set_modified(newest, now);
+
+  const std::string today = paths.copies + "/" + day_copy_name(now);
+  if (!exists(today)) {
+    if (auto failure = write_in_place(today, text, false)) return failure;
+    set_modified(today, now);
+  }
+
+  // Only once today's copies are safe: then the oldest may go.
+  const long today_day = local_day(now);
+  for (const auto& [name, kind] : list_copies(paths.copies).copies) {
+    const std::string path = paths.copies + "/" + name;
+    bool old = false;
+    if (kind.kind == CopyName::Kind::Day) {
+      old = today_day - kind.day > COPY_DAYS;
+    } else if (kind.kind == CopyName::Kind::Generation) {
+      old = now - modified(path).value_or(now) > COPY_DAYS * DAY_SECONDS;
+    }
+    if (old && unlink(path.c_str()) != 0 && errno != ENOENT)
+      return StepFailure{StepFailure::Step::RemoveFile, path, errno};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 CopyScan scan_copies(const StorePaths& paths) {
@@ -160,37 +193,12 @@ CopyScan scan_copies(const StorePaths& paths) {
 }
 
 std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view text, std::time_t now) {
+  const bool new_folder = !exists(paths.copies);
   if (auto failure = make_folder(paths.copies)) return failure;
-
-  const std::string newest = paths.copies + "/" + std::string(NEWEST);
-  struct stat st {};
-  const bool same_size = stat(newest.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) == text.size();
-  const FileRead known = same_size ? read_whole_file(newest) : FileRead{};
-  if (!(known.text && *known.text == text)) {
-    if (auto failure = write_in_place(newest, text)) return failure;
-  }
-  set_modified(newest, now);
-
-  const std::string today = paths.copies + "/" + day_copy_name(now);
-  if (!exists(today)) {
-    if (auto failure = write_in_place(today, text, false)) return failure;
-    set_modified(today, now);
-  }
-
-  // Only once today's copies are safe: then the oldest may go.
-  const long today_day = local_day(now);
-  for (const auto& [name, kind] : list_copies(paths.copies).copies) {
-    const std::string path = paths.copies + "/" + name;
-    bool old = false;
-    if (kind.kind == CopyName::Kind::Day) {
-      old = today_day - kind.day > COPY_DAYS;
-    } else if (kind.kind == CopyName::Kind::Generation) {
-      old = now - modified(path).value_or(now) > COPY_DAYS * DAY_SECONDS;
-    }
-    if (old && unlink(path.c_str()) != 0 && errno != ENOENT)
-      return StepFailure{StepFailure::Step::RemoveFile, path, errno};
-  }
-  return std::nullopt;
+  auto failure = keep_copies(paths, text, now);
+  // A folder made for nothing goes again: the next try makes it anew.
+  if (failure && new_folder) rmdir(paths.copies.c_str());
+  return failure;
 }
 
 }  // namespace quarn

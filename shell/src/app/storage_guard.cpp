@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <nlohmann/json.hpp>
 
 namespace quarn {
@@ -78,7 +79,8 @@ class Changes {
 
   // Makes the moves lasting: the names in the folders they left and in the folder they reached.
   void flush() const {
-    std::vector<std::string> folders{folder_};
+    std::vector<std::string> folders{folder_, parent_of(folder_)};
+    if (!made_parent_.empty()) folders.push_back(parent_of(made_parent_));
     for (const auto& [from, to] : moves_) folders.push_back(parent_of(from));
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
@@ -89,9 +91,9 @@ class Changes {
     for (auto move = moves_.rbegin(); move != moves_.rend(); ++move) rename(move->second.c_str(), move->first.c_str());
     for (const auto& path : written_) unlink(path.c_str());
     // Only empty folders go: whatever could not be moved back stays in them, unharmed.
-    if (!folder_.empty()) rmdir(folder_.c_str());
-    if (!made_parent_.empty()) rmdir(made_parent_.c_str());
-    flush();
+    if (!folder_.empty() && rmdir(folder_.c_str()) == 0) folder_.clear();
+    if (!made_parent_.empty() && rmdir(made_parent_.c_str()) == 0) made_parent_.clear();
+    for (const auto& [from, to] : moves_) flush_folder(parent_of(from));
     moves_.clear();
     written_.clear();
   }
@@ -144,12 +146,15 @@ std::string room_log(const StorePaths& paths, const RoomCheck& check) {
 StartReport guard_store(const StorePaths& paths, std::time_t now, std::string_view key) {
   using Health = Inspection::Health;
   StartReport report;
+  // Reading the copies takes about a third as long as reading the store, and neither touches the
+  // other's files: side by side, the start waits only for the store.
+  auto copies = std::async(std::launch::async, [&paths] { return scan_copies(paths); });
   report.found = inspect_store(paths, key);
+  CopyScan scan = copies.get();
   if (report.found.unread) {
     report.refused = report.found.unread;
     return report;
   }
-  CopyScan scan = scan_copies(paths);
   // A copy that cannot be read may be the only good one: nothing may replace it or what it would
   // restore, until it can be read.
   if (scan.unreadable) {

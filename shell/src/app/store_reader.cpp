@@ -1,5 +1,6 @@
 #include "app/store_reader.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,17 +80,65 @@ Inspection unread(StepFailure failure) {
   return {Inspection::Health::Damaged, {}, std::move(detail), std::move(failure)};
 }
 
-// Errors of writing the snapshot, not of reading the store.
-bool is_own_failure(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES || error == EPERM;
+// Copies a store file into the snapshot. A file that cannot be read is the store's fault; one
+// that cannot be written is the snapshot's, and says nothing about the store.
+struct CopyResult {
+  int read_error = 0;
+  std::optional<StepFailure> write_failure;
+};
+
+CopyResult copy_into_snapshot(const std::string& from, const std::string& to) {
+  CopyResult result;
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    result.read_error = errno;
+    return result;
+  }
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    result.write_failure = StepFailure{StepFailure::Step::WriteFile, to, errno};
+    close(in);
+    return result;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.read_error = errno;
+      break;
+    }
+    if (n == 0) break;
+    ssize_t done = 0;
+    while (done < n) {
+      const ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        result.write_failure = StepFailure{StepFailure::Step::WriteFile, to, w < 0 ? errno : ENOSPC};
+        break;
+      }
+      done += w;
+    }
+    if (result.write_failure) break;
+  }
+  if (close(out) != 0 && !result.write_failure && !result.read_error)
+    result.write_failure = StepFailure{StepFailure::Step::WriteFile, to, errno};
+  close(in);
+  return result;
 }
 
-// `file` is an SQLite URI ("file:..."), so that it can say how to open the database.
-Inspection inspect_database(const std::string& file, int mode, std::string_view key) {
+// Opens the snapshot (an SQLite URI, "file:...") and checks it. The snapshot is the program's own
+// file, so it may be changed: the log is folded into the database and the database mapped into
+// memory, where SQLite's check of a document spanning hundreds of overflow pages takes a tenth of
+// the time it takes reading page by page.
+Inspection inspect_database(const std::string& file, std::string_view key) {
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, mode | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+  const int opened =
+      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
   Db db(raw);
   if (opened != SQLITE_OK) return damaged(std::string("cannot open: ") + sqlite3_errstr(opened));
+  // A log that cannot be folded in stays a log: the check reads through it all the same.
+  sqlite3_exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
 
   sqlite3_stmt* check_raw = nullptr;
   if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &check_raw, nullptr) != SQLITE_OK)
@@ -161,28 +210,28 @@ std::vector<std::string> store_files(const StorePaths& paths) {
 
 Inspection inspect_store(const StorePaths& paths, std::string_view key) {
   if (!exists(paths.store)) return {Inspection::Health::Missing, {}, "no database", {}};
-  // Without a write-ahead log the file alone is the whole database: read it as it lies, with no
-  // lock, no index file and no write. (A store the web view closed normally has none.)
-  if (!exists(paths.store + "-wal"))
-    return inspect_database(sqlite_uri(paths.store, "mode=ro&immutable=1"), SQLITE_OPEN_READONLY, key);
   // A snapshot, so that SQLite replays the log the web view left behind without writing the user's
-  // files, and so that a damaged database is never touched.
+  // files, so that a damaged database is never touched, and so that nothing the web view does to
+  // its files meanwhile can disturb the check (a file mapped into memory must not shrink).
   const std::lock_guard hold(snapshot_lock);
   const std::string snapshot = paths.data_dir + "/" + std::string(SNAPSHOT_FOLDER);
   std::error_code ignored;
   fs::remove_all(snapshot, ignored);
   if (auto failure = make_folder(snapshot)) return unread(std::move(*failure));
   const std::string copy = snapshot + "/store";
-  std::error_code error;
-  fs::copy_file(paths.store, copy, error);
-  if (!error && exists(paths.store + "-wal")) fs::copy_file(paths.store + "-wal", copy + "-wal", error);
+  CopyResult copied = copy_into_snapshot(paths.store, copy);
+  // The log may have been checkpointed and removed since: then the database alone is whole.
+  if (!copied.read_error && !copied.write_failure && exists(paths.store + "-wal")) {
+    copied = copy_into_snapshot(paths.store + "-wal", copy + "-wal");
+    if (copied.read_error == ENOENT) copied.read_error = 0;
+  }
   Inspection result;
-  if (!error) {
-    result = inspect_database(sqlite_uri(copy, "mode=rw"), SQLITE_OPEN_READWRITE, key);
-  } else if (is_own_failure(error.value())) {
-    result = unread({StepFailure::Step::WriteFile, copy, error.value()});
+  if (copied.write_failure) {
+    result = unread(std::move(*copied.write_failure));
+  } else if (copied.read_error) {
+    result = damaged(std::string("cannot read the store: ") + std::strerror(copied.read_error));
   } else {
-    result = damaged("cannot copy the store: " + error.message());
+    result = inspect_database(sqlite_uri(copy, "mode=rw"), key);
   }
   fs::remove_all(snapshot, ignored);
   return result;

@@ -367,7 +367,7 @@ async function chromium(runs) {
     console.log('page             empty doc   three-year doc');
     const r = {};
     for (const [name, doc] of Object.entries({ empty: emptyDoc(), big: bigDoc() })) {
-      const { context, page, errors } = await openApp(browser, server, { storage: { 'quarnfit.v2': JSON.stringify(doc) } });
+      const { context, page, errors } = await openApp(browser, server, { state: doc });
       r[name] = await page.evaluate(({ pages, runs }) => {
         const out = Object.fromEntries(pages.map((p) => [p, []]));
         for (let i = 0; i < 2 + runs; i++) {

@@ -2,8 +2,9 @@
 // weight dialog's ranges and dates.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveDir, launchBrowser } from '../lib/browser.mjs';
-import { WEEK, doc, day, openAt, stored, texts, toastText } from '../lib/week-fixtures.mjs';
+import { serveDir, launchBrowser, toastText } from '../lib/browser.mjs';
+import { WEEK, doc, day, openAt, stored, texts } from '../lib/week-fixtures.mjs';
+import { STORE } from '../lib/store.mjs';
 
 let server, browser;
 before(async () => {
@@ -13,7 +14,7 @@ before(async () => {
 after(async () => { await browser?.close(); await server?.close(); });
 
 const TODAY = WEEK[3];
-const open = (d) => openAt(browser, server, { page: 'fortschritt', storage: { 'quarnfit.v2': d } });
+const open = (d) => openAt(browser, server, { page: 'fortschritt', storage: { [STORE]: d } });
 const kpis = (page) => page.$$eval('.g4 .kpi', (els) => els.map((e) => ({
   k: e.querySelector('.k').textContent, v: e.querySelector('.v').textContent,
   s: e.querySelector('.s').textContent, c: e.querySelector('.s').style.color,

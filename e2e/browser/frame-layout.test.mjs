@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { serveDir, launchBrowser, openApp, ARTIFACTS, BUNDLE_DIR } from '../lib/browser.mjs';
 import { serveHarness } from '../lib/app-harness.mjs';
 import { doc } from '../lib/docs.mjs';
+import { STORE } from '../lib/store.mjs';
 
 let server, harness, browser;
 before(async () => {
@@ -88,7 +89,7 @@ test('the head and the markup skeleton of the built page', async () => {
 
 test('the page loads nothing but itself, and the display face is embedded under "Benzin"', async () => {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  await context.addInitScript((text) => { localStorage.setItem('quarnfit.v2', text); }, JSON.stringify(doc()));
+  await context.addInitScript(([key, text]) => { localStorage.setItem(key, text); }, [STORE, JSON.stringify(doc())]);
   const page = await context.newPage();
   const requests = [];
   page.on('request', (r) => requests.push(r.url()));

@@ -4,7 +4,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveDir, launchBrowser, openApp } from '../lib/browser.mjs';
 import { serveHarness } from '../lib/app-harness.mjs';
-import { doc, PAGE_KEY } from '../lib/docs.mjs';
+import { doc } from '../lib/docs.mjs';
+import { PAGE_KEY, STORE } from '../lib/store.mjs';
 const LABELS = { heute: 'Heute', essen: 'Ernährung', training: 'Training', fortschritt: 'Fortschritt', profil: 'Profil' };
 
 let server, harness, browser;
@@ -20,15 +21,15 @@ before(async () => {
 });
 after(async () => { await browser?.close(); await server?.close(); await harness?.close(); });
 
-const navState = (page) => page.evaluate(() => ({
+const navState = (page) => page.evaluate((pageKey) => ({
   side: [...document.querySelectorAll('#side button')].map((b) => ({
     go: b.dataset.go, on: b.classList.contains('on'), nav: b.classList.contains('nav'), dis: b.disabled, text: b.textContent,
   })),
   tabs: [...document.querySelectorAll('#mtabs button')].map((b) => ({ go: b.dataset.go, on: b.classList.contains('on'), dis: b.disabled })),
   crumb: document.querySelector('#crumb').textContent,
   info: document.querySelector('#side .sideinfo')?.innerHTML ?? null,
-  key: localStorage.getItem('quarnfit.v2.page'),
-}));
+  key: localStorage.getItem(pageKey),
+}), PAGE_KEY);
 
 test('without a profile every page button is disabled, clicks do nothing and the crumb says "Einrichten"', async () => {
   const { context, page, errors } = await openApp(browser, server);
@@ -52,7 +53,7 @@ test('without a profile every page button is disabled, clicks do nothing and the
 
 test('the remembered page id is restored; anything else opens "heute"', async () => {
   for (const [stored, expect] of [['profil', 'profil'], ['fortschritt', 'fortschritt'], ['bogus', 'heute'], ['Profil', 'heute'], [null, 'heute']]) {
-    const storage = { 'quarnfit.v2': JSON.stringify(doc()) };
+    const storage = { [STORE]: JSON.stringify(doc()) };
     if (stored !== null) storage[PAGE_KEY] = stored;
     const { context, page, errors } = await openApp(browser, server, { storage });
     const s = await navState(page);

@@ -2,7 +2,7 @@
 // meals, suggestion buttons and the activity dialog.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from '../lib/browser.mjs';
+import { launchBrowser, toastText } from '../lib/browser.mjs';
 import { serveHarness } from '../lib/app-harness.mjs';
 import { openAt, doc, stored, dayOf } from '../lib/day-fixture.mjs';
 import { day } from '../lib/docs.mjs';
@@ -32,7 +32,6 @@ const head = (page) => page.evaluate(() => ({
   todayPill: !!document.querySelector('#htoday'),
   sugg: document.querySelector('.sugg').previousElementSibling.textContent,
 }));
-const toastText = (page) => page.evaluate(() => document.querySelector('#toast.on')?.textContent ?? null);
 
 test('day switching: weekday titles, the "Heute" pill, no limit, across summer time, and writes go to the day shown', async () => {
   // Monday 30 March 2026: summer time began on Sunday the 29th.

@@ -4,7 +4,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveDir, launchBrowser } from '../lib/browser.mjs';
 import { openWith, calls, SITE } from '../lib/init-script.mjs';
-import { doc, STORE, TODAY } from '../lib/forms-app.mjs';
+import { doc, TODAY } from '../lib/forms-app.mjs';
+import { PAGE_KEY, STORE } from '../lib/store.mjs';
 
 const APP = '/quarn-fit/index.html';
 const CLOCK = { time: new Date(`${TODAY}T10:00:00+01:00`) };
@@ -127,7 +128,7 @@ test('the page\'s own logo and the initialisation script name the same site', as
 
 test('the backup download link is not intercepted', async () => {
   const { context, page, errors } = await openWith(browser, server, APP, {
-    clock: CLOCK, storage: { [STORE]: JSON.stringify(doc()), [STORE + '.page']: 'profil' },
+    clock: CLOCK, storage: { [STORE]: JSON.stringify(doc()), [PAGE_KEY]: 'profil' },
   });
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#bkSave')]);
   assert.equal(download.suggestedFilename(), `Quarn Fit Daten ${TODAY}.json`);

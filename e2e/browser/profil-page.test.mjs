@@ -1,7 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { serveDir, launchBrowser } from '../lib/browser.mjs';
+import { serveDir, launchBrowser, hideToast } from '../lib/browser.mjs';
 import { openAt, stored, storedPageKey, shot, typeInto, doc, profile, TODAY } from '../lib/forms-app.mjs';
 
 const RANGE = 'Bitte Alter (14–100), Größe und Gewicht prüfen.';
@@ -239,7 +239,7 @@ test('a file that is no backup changes nothing', async () => {
   const { context, page, errors } = await openProfil(doc());
   const before = await stored(page);
   for (const text of cases) {
-    await page.evaluate(() => document.getElementById('toast')?.classList.remove('on'));
+    await hideToast(page);
     await page.setInputFiles('#bkFile', file('x.json', text));
     await page.locator('#toast.on').waitFor();
     assert.equal(await page.locator('#toast').innerText(), NOT_A_BACKUP, text);

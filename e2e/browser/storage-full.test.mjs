@@ -3,9 +3,10 @@
 // storage holds.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveDir, launchBrowser } from '../lib/browser.mjs';
-import { openAt, doc, profile, STORE, TODAY } from '../lib/forms-app.mjs';
+import { serveDir, launchBrowser, hideToast, storedText, toastText } from '../lib/browser.mjs';
+import { openAt, doc, profile, TODAY } from '../lib/forms-app.mjs';
 import { day } from '../lib/docs.mjs';
+import { STORE } from '../lib/store.mjs';
 
 const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
 const TOO_LARGE = 'Die Datei ist zu groß zum Speichern. Deine bisherigen Daten bleiben erhalten.';
@@ -14,9 +15,6 @@ let server, browser;
 before(async () => { server = await serveDir(); browser = await launchBrowser(); });
 after(async () => { await browser?.close(); await server?.close(); });
 
-const rawStored = (page) => page.evaluate((k) => localStorage.getItem(k), STORE);
-const toastText = (page) => page.evaluate(() => document.querySelector('#toast.on')?.textContent ?? null);
-const hideToast = (page) => page.evaluate(() => document.getElementById('toast')?.classList.remove('on'));
 
 // Fills the origin's quota with other entries, halving the piece each time one no longer fits, so
 // that afterwards not even a few more characters fit.
@@ -41,26 +39,26 @@ const file = (text) => ({ name: 'b.json', mimeType: 'application/json', buffer: 
 
 test('a restore that cannot be stored keeps the data shown and stored, and says why', async () => {
   const { context, page, errors } = await openAt(browser, server, { state: doc(), pageKey: 'profil' });
-  const before = await rawStored(page);
+  const before = await storedText(page);
   assert.ok(await fillStorage(page) > 0);
   const diary = Object.fromEntries(Array.from({ length: 20 }, (_, i) => [`2025-02-${String(i + 1).padStart(2, '0')}`, day({ water: 3 })]));
   await page.setInputFiles('#bkFile', file(JSON.stringify(doc({ profile: profile({ age: 52 }), diary }), null, 1)));
   await page.locator('#toast.on').waitFor();
   assert.equal(await toastText(page), TOO_LARGE);
-  assert.equal(await rawStored(page), before);
+  assert.equal(await storedText(page), before);
   assert.equal(await page.inputValue('#pa'), '30');
   assert.doesNotMatch(await page.locator('#crumb').textContent(), /Heute/);
 
   await page.reload();
   assert.equal(await page.inputValue('#pa'), '30');
-  assert.equal(await rawStored(page), before);
+  assert.equal(await storedText(page), before);
   assert.deepEqual(errors, []);
   await context.close();
 });
 
 test('a change that cannot be stored is told, stays on screen, and is written with the next change that fits', async () => {
   const { context, page, errors } = await openAt(browser, server, { state: doc(), pageKey: 'heute' });
-  const before = await rawStored(page);
+  const before = await storedText(page);
   const addWalk = async () => {
     await page.click('#hact');
     await page.click('#aok');
@@ -72,7 +70,7 @@ test('a change that cannot be stored is told, stays on screen, and is written wi
   await page.locator('#toast.on').waitFor();
   assert.equal(await toastText(page), NOT_SAVED);
   assert.equal(await acts(page), 1);
-  assert.equal(await rawStored(page), before);
+  assert.equal(await storedText(page), before);
   await page.reload();
   assert.equal(await acts(page), 0, 'a reload shows the stored data');
 
@@ -82,7 +80,7 @@ test('a change that cannot be stored is told, stays on screen, and is written wi
   await hideToast(page);
   await page.click('#wplus');
   assert.equal(await toastText(page), null);
-  const s = JSON.parse(await rawStored(page));
+  const s = JSON.parse(await storedText(page));
   assert.equal(s.diary[TODAY].acts.length, 1, 'the change that was not stored before is written now');
   assert.equal(s.diary[TODAY].water, 1);
   assert.deepEqual(errors, []);
@@ -103,7 +101,7 @@ test('while the shell says the disk cannot be written: changes are told, restore
   await page.click('#credit');
   await page.locator('#toast.on').waitFor();
   assert.equal(await toastText(page), NOT_SAVED);
-  const before = await rawStored(page);
+  const before = await storedText(page);
   assert.equal(JSON.parse(before).credit, false, 'the web view still takes the write');
 
   const cases = [
@@ -115,16 +113,16 @@ test('while the shell says the disk cannot be written: changes are told, restore
     await act();
     await page.locator('#toast.on').waitFor();
     assert.equal(await toastText(page), `${NOT_SAVED} Deine bisherigen Daten bleiben erhalten.`, name);
-    assert.equal(await rawStored(page), before, name);
+    assert.equal(await storedText(page), before, name);
     assert.equal(await page.inputValue('#pa'), '30', name);
   }
 
-  await page.evaluate(() => {
+  await page.evaluate((key) => {
     window.__disk = { writable: true };
-    localStorage.removeItem('quarnfit.v2');
+    localStorage.removeItem(key);
     window.dispatchEvent(new CustomEvent('quarn-storage', { detail: { writable: true } }));
-  });
-  assert.equal(await rawStored(page), before, 'stored again at once, once it can be');
+  }, STORE);
+  assert.equal(await storedText(page), before, 'stored again at once, once it can be');
   await hideToast(page);
   const checks = await page.evaluate(() => window.__checks);
   await page.setInputFiles('#bkFile', file(JSON.stringify(doc({ profile: profile({ age: 52 }) }), null, 1)));

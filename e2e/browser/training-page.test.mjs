@@ -2,8 +2,9 @@
 // exercise dialog.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveDir, launchBrowser } from '../lib/browser.mjs';
-import { THU, WEEK, doc, day, openAt, stored, texts, toastText, planOf } from '../lib/week-fixtures.mjs';
+import { serveDir, launchBrowser, storedText, toastText } from '../lib/browser.mjs';
+import { THU, WEEK, doc, day, openAt, stored, texts, planOf } from '../lib/week-fixtures.mjs';
+import { STORE } from '../lib/store.mjs';
 
 let server, browser;
 before(async () => {
@@ -26,7 +27,7 @@ test('the head names the goal and the next open training, searched from today ro
   ];
   for (const [time, done, label, eyebrow] of cases) {
     const { context, page, errors } = await openAt(browser, server, {
-      time, page: 'training', storage: { 'quarnfit.v2': doc({ diary: trained(...done) }) },
+      time, page: 'training', storage: { [STORE]: doc({ diary: trained(...done) }) },
     });
     assert.equal(await page.textContent('.ph .eb'), 'Ziel: Abnehmen · 3× pro Woche · 45 Min.');
     assert.equal(await page.textContent('.ph h1'), 'Trainingsplan');
@@ -50,7 +51,7 @@ test('day boxes show today, trained days, progress, rest days and the right star
     // Friday: the first exercise complete, one set of the second: 4 of 13 sets.
     [WEEK[4]]: day({ sets: { [fri[0].n]: 3, [fri[1].n]: 1 } }),
   };
-  const { context, page, errors } = await openAt(browser, server, { page: 'training', storage: { 'quarnfit.v2': doc({ diary }) } });
+  const { context, page, errors } = await openAt(browser, server, { page: 'training', storage: { [STORE]: doc({ diary }) } });
   const boxes = await page.$$eval('.week .day', (els) => els.map((e) => ({
     cls: e.className,
     dn: e.querySelector('.dn').textContent,
@@ -86,7 +87,7 @@ test('day boxes show today, trained days, progress, rest days and the right star
 
 test('settings are stored with their types and reshape the week at once; old training marks stay', async () => {
   const { context, page, errors } = await openAt(browser, server, {
-    page: 'training', storage: { 'quarnfit.v2': doc({ diary: trained(WEEK[2]) }) },
+    page: 'training', storage: { [STORE]: doc({ diary: trained(WEEK[2]) }) },
   });
   await page.click('#tdays [data-v="2"]');
   let s = await stored(page);
@@ -112,7 +113,7 @@ test('settings are stored with their types and reshape the week at once; old tra
 test('"Andere Übungen" moves the seed on by 1 to 5, wrapping below 997, and says so', async () => {
   for (const [seed, rnd, want] of [[0, 0, 1], [10, 0.99, 15], [996, 0, 0], [996, 0.99, 4], [993, 0.5, 996]]) {
     const { context, page, errors } = await openAt(browser, server, {
-      page: 'training', storage: { 'quarnfit.v2': doc({ train: { seed } }) },
+      page: 'training', storage: { [STORE]: doc({ train: { seed } }) },
       initScripts: [`Math.random = () => ${rnd};`],
     });
     const before = await texts(page, '.exr b');
@@ -132,7 +133,7 @@ test('the exercise dialog shows the exercise with that date\'s progress and star
   const plan = planOf(doc());
   const fri = plan[4].ex;
   const diary = { [WEEK[4]]: day({ sets: { [fri[1].n]: 5 } }) };
-  const { context, page, errors } = await openAt(browser, server, { page: 'training', storage: { 'quarnfit.v2': doc({ diary }) } });
+  const { context, page, errors } = await openAt(browser, server, { page: 'training', storage: { [STORE]: doc({ diary }) } });
   // Friday's second exercise: recorded count above the plan is shown as complete.
   await page.click('.week .day:nth-child(5) .exr:nth-of-type(2)');
   assert.equal(await page.isHidden('#ov'), false);
@@ -181,7 +182,7 @@ test('the exercise dialog starts at index 0 when its exercise has left the plan,
     assert.equal(await page.textContent('#ov h3'), fri[2].n);
     // The plan changes while the dialog is open (the settings lie under the backdrop).
     await page.evaluate((sel) => document.querySelector(sel).click(), change);
-    assert.ok(!planOf(await page.evaluate(() => localStorage.getItem('quarnfit.v2')))[4].ex?.some((x) => x.n === fri[2].n));
+    assert.ok(!planOf(await storedText(page))[4].ex?.some((x) => x.n === fri[2].n));
     await page.click('#exgo');
     assert.equal(await page.isHidden('#ov'), true);
     if (want) assert.equal(await page.textContent('.ph .eb'), want);

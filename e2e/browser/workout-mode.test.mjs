@@ -2,9 +2,10 @@
 // leaving, and finishing with the burned share.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from '../lib/browser.mjs';
+import { launchBrowser, storedPageKey, toastText } from '../lib/browser.mjs';
 import { serveHarness } from '../lib/app-harness.mjs';
-import { WEEK, doc, day, openAt, stored, texts, toastText, planOf } from '../lib/week-fixtures.mjs';
+import { WEEK, doc, day, openAt, stored, texts, planOf } from '../lib/week-fixtures.mjs';
+import { STORE } from '../lib/store.mjs';
 
 let server, browser;
 before(async () => {
@@ -35,7 +36,7 @@ const setBtns = (page) => page.$$eval('.setrow .setb', (els) => els.map((e) => (
 
 // Opens the training page and starts today's workout through its day pill.
 async function startFriday(d, opts = {}) {
-  const r = await openAt(browser, server, { time: FRI, page: 'training', storage: { 'quarnfit.v2': d }, ...opts });
+  const r = await openAt(browser, server, { time: FRI, page: 'training', storage: { [STORE]: d }, ...opts });
   await r.page.click('.week .day:nth-child(5) .dstart');
   return r;
 }
@@ -192,7 +193,7 @@ test('leaving by the side bar stops the countdown within a second; "Zum Plan" st
   await page.click('#woplan');
   s = await state(page);
   assert.deepEqual([s.WK, s.restT, s.page], [null, false, 'training']);
-  assert.equal(await page.evaluate(() => localStorage.getItem('quarnfit.v2.page')), 'training');
+  assert.equal(await storedPageKey(page), 'training');
   assert.equal(await page.textContent('.ph h1'), 'Trainingsplan');
   assert.deepEqual(errors, []);
   await context.close();
@@ -214,7 +215,7 @@ test('finishing records the burned share, moves the shown date to the workout da
     const ex = plan[wd].ex;
     assert.equal(ex.reduce((s, x) => s + x.sets, 0), 16);
     const { context, page, errors } = await openAt(browser, server, {
-      time: FRI, page: 'training', storage: { 'quarnfit.v2': doc({ profile: { goal: 'fit' }, diary: { [k]: day({ sets: sets(ex) }) } }) },
+      time: FRI, page: 'training', storage: { [STORE]: doc({ profile: { goal: 'fit' }, diary: { [k]: day({ sets: sets(ex) }) } }) },
     });
     await page.click(`.week .day:nth-child(${wd + 1}) .dstart`);
     await page.click(`.wol[data-i="${ex.length - 1}"]`);
@@ -224,7 +225,7 @@ test('finishing records the burned share, moves the shown date to the workout da
     const d = (await stored(page)).diary[k];
     assert.deepEqual([d.trained, d.burned], [true, burned]);
     assert.equal(await toastText(page), `Stark! Training erledigt – ca. ${burned} kcal verbrannt.`);
-    assert.equal(await page.evaluate(() => localStorage.getItem('quarnfit.v2.page')), 'training', 'the remembered page stays');
+    assert.equal(await storedPageKey(page), 'training', 'the remembered page stays');
     assert.equal(await page.textContent('#crumb'), '/ Heute');
     assert.deepEqual(errors, []);
     await context.close();

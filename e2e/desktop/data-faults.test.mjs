@@ -12,7 +12,7 @@ import {
 } from '../lib/desktop.mjs';
 import { launchProbed, loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { bigDoc } from '../lib/sample-docs.mjs';
-import { STORE, appFolder, storeFile, storeText, storedValue } from '../lib/store.mjs';
+import { STORE, STORE_DATABASE, appFolder, storeFile, storeText, storedValue } from '../lib/store.mjs';
 import {
   IS_ROOT, NOBODY, answerDialog, chownTree, copyFolder, dialogOf, fillDisk, folderBytes, noticesOf, overwrite,
   smallDisk, truncate, webProcess,
@@ -91,18 +91,24 @@ async function fromTemplate(into = null) {
 }
 
 test('a damaged store or document text is moved aside and the last good copy comes back, with a German notice', async (t) => {
+  // Each damage resolves with the bytes that the program is to keep aside in damaged/<date_time>/,
+  // under the row's `keptAs`: a damaged database is moved there whole (its log files, if any, beside
+  // it), a damaged text in a sound database is written there as a file of its own.
+  const damagedStore = async (home, damage) => { await damage(storeFile(home)); return readFile(storeFile(home)); };
+  const damagedText = async (home, text) => { await storeText(home, STORE, text); return Buffer.from(text); };
   const cases = [
-    ['garbage in the header', (home) => overwrite(storeFile(home), 0, 'GARBAGEGARBAGEGARBAGE')],
-    ['truncated', (home) => truncate(storeFile(home), 40000)],
-    ['the document text cut', (home) => storeText(home, STORE, stored.slice(0, 5000))],
-    ['one bad character in the text', (home) => storeText(home, STORE, stored.replace('"diary":{', '"diary":{x'))],
+    { name: 'garbage in the header', keptAs: STORE_DATABASE,
+      damage: (home) => damagedStore(home, (file) => overwrite(file, 0, 'GARBAGEGARBAGEGARBAGE')) },
+    { name: 'truncated', keptAs: STORE_DATABASE, damage: (home) => damagedStore(home, (file) => truncate(file, 40000)) },
+    { name: 'the document text cut', keptAs: `${STORE}.json`, damage: (home) => damagedText(home, stored.slice(0, 5000)) },
+    { name: 'one bad character in the text', keptAs: `${STORE}.json`,
+      damage: (home) => damagedText(home, stored.replace('"diary":{', '"diary":{x')) },
   ];
-  for (const [name, damage] of cases) {
+  for (const { name, keptAs, damage } of cases) {
     await t.test(name, async () => {
       const dataHome = await fromTemplate();
       try {
-        await damage(dataHome);
-        const damaged = await readFile(storeFile(dataHome));
+        const damaged = await damage(dataHome);
         const first = await nextStart(dataHome);
         assert.equal(first.text, stored, 'the document as it was stored before');
         const notice = first.notices.join(' ');
@@ -111,12 +117,9 @@ test('a damaged store or document text is moved aside and the last good copy com
         // What was damaged is kept aside, unchanged.
         const aside = join(appFolder(dataHome), 'damaged');
         const [folder] = await readdir(aside);
-        const kept = await readdir(join(aside, folder));
-        if (kept.includes('quarn_localhost_0.localstorage')) {
-          assert.deepEqual(await readFile(join(aside, folder, 'quarn_localhost_0.localstorage')), damaged);
-        } else {
-          assert.deepEqual(kept, ['quarnfit.v2.json']);
-        }
+        const kept = (await readdir(join(aside, folder))).filter((f) => !f.startsWith(`${keptAs}-`));
+        assert.deepEqual(kept, [keptAs]);
+        assert.deepEqual(await readFile(join(aside, folder, keptAs)), damaged);
         const second = await nextStart(dataHome);
         assert.equal(second.text, stored);
         assert.deepEqual(second.notices, []);
@@ -144,7 +147,7 @@ test('a damaged document text without a copy is kept as a file, and the notice s
     const [folder] = await readdir(join(appFolder(dataHome), 'damaged'));
     assert.match(notice, /beschädigt/);
     assert.ok(notice.includes(join(appFolder(dataHome), 'damaged', folder)), notice);
-    assert.equal(await readFile(join(appFolder(dataHome), 'damaged', folder, 'quarnfit.v2.json'), 'utf8'), cut);
+    assert.equal(await readFile(join(appFolder(dataHome), 'damaged', folder, `${STORE}.json`), 'utf8'), cut);
   } finally {
     await removeDir(dataHome);
   }
@@ -240,24 +243,27 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
     await chownTree(dataHome, NOBODY);
     return dataHome;
   };
+  // A data folder without the program's own folder in it, as before the first start.
+  const emptyAsNobody = async () => {
+    const dataHome = await freshDir();
+    await chownTree(dataHome, NOBODY);
+    return dataHome;
+  };
   const dbFolder = (home) => join(appFolder(home), 'localstorage');
+  // `from`: the data folder the row starts on; `title`: what the dialog says; `next`: the document
+  // that the next start shows once the fault is mended.
   const starts = [
-    ['a read-only database file', (home) => chmod(storeFile(home), 0o444), (home) => chmod(storeFile(home), 0o644),
-      'Datenordner nicht beschreibbar'],
-    ['a read-only storage folder', (home) => chmod(dbFolder(home), 0o555), (home) => chmod(dbFolder(home), 0o755),
-      'Datenordner nicht beschreibbar'],
-    ['a data folder that cannot be made', (home) => chmod(home, 0o555), (home) => chmod(home, 0o755),
-      'Quarn Fit kann seinen Datenordner nicht verwenden.'],
+    { name: 'a read-only database file', from: asNobody, title: 'Datenordner nicht beschreibbar', next: stored,
+      fault: (home) => chmod(storeFile(home), 0o444), mend: (home) => chmod(storeFile(home), 0o644) },
+    { name: 'a read-only storage folder', from: asNobody, title: 'Datenordner nicht beschreibbar', next: stored,
+      fault: (home) => chmod(dbFolder(home), 0o555), mend: (home) => chmod(dbFolder(home), 0o755) },
+    { name: 'a data folder that cannot be made', from: emptyAsNobody,
+      title: 'Quarn Fit kann seinen Datenordner nicht verwenden.', next: null,
+      fault: (home) => chmod(home, 0o555), mend: (home) => chmod(home, 0o755) },
   ];
-  for (const [name, fault, mend, title] of starts) {
+  for (const { name, from, title, next, fault, mend } of starts) {
     await t.test(`at start, ${name}: refused with a German dialog, nothing changed`, async () => {
-      let dataHome = await asNobody();
-      if (name.includes('cannot be made')) {
-        // The program's own folder does not exist yet, and its parent may not be written.
-        await removeDir(dataHome);
-        dataHome = await freshDir();
-        await chownTree(dataHome, NOBODY);
-      }
+      const dataHome = await from();
       try {
         await fault(dataHome);
         const before = await folderBytes(dataHome);
@@ -267,8 +273,7 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
         assert.equal(refused.loaded, false);
         assert.deepEqual(await folderBytes(dataHome), before);
         await mend(dataHome);
-        const next = await nextStart(dataHome, NOBODY);
-        if (!name.includes('cannot be made')) assert.equal(next.text, stored);
+        assert.equal((await nextStart(dataHome, NOBODY)).text, next);
       } finally {
         await removeDir(dataHome);
       }

@@ -4,12 +4,11 @@ import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
-import { STORE, PAGE_KEY } from './docs.mjs';
+import { ARTIFACTS, BUILD_DIR, ROOT } from './app.mjs';
+import { STORE, PAGE_KEY } from './store.mjs';
 
-export const ROOT = resolve(new URL('../..', import.meta.url).pathname);
-export const BUILD_DIR = resolve(ROOT, process.env.QUARN_BUILD_DIR || 'build');
+export { ARTIFACTS, BUILD_DIR, ROOT };
 export const BUNDLE_DIR = join(BUILD_DIR, 'bundle');
-export const ARTIFACTS = join(ROOT, 'e2e', 'artifacts');
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.json': 'application/json',
@@ -96,7 +95,12 @@ export async function openApp(browser, server, {
   return { context, page, errors };
 }
 
-// The stored state document, as the page last saved it (null when there is none).
+// The stored state document, as the page last saved it (null when there is none), and its text.
 export const stored = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) || 'null'), STORE);
+export const storedText = (page) => page.evaluate((k) => localStorage.getItem(k), STORE);
 
 export const storedPageKey = (page) => page.evaluate((k) => localStorage.getItem(k), PAGE_KEY);
+
+// The text of the toast while it shows (null otherwise), and the toast put away before the next one.
+export const toastText = (page) => page.evaluate(() => document.querySelector('#toast.on')?.textContent ?? null);
+export const hideToast = (page) => page.evaluate(() => document.getElementById('toast')?.classList.remove('on'));

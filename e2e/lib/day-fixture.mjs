@@ -1,9 +1,9 @@
 // Helpers of the Today and nutrition page tests: a state document with a finished setup, a fixed
 // wall clock, and readers of the stored document.
 import { openApp, stored } from './browser.mjs';
-import { STORE, doc as baseDoc } from './docs.mjs';
+import { doc as baseDoc } from './docs.mjs';
 
-export { STORE, stored };
+export { stored };
 
 // 80 kg man, goal "lose" 0.5 kg: target 1900 kcal, protein 160 g, fat 59 g, carbohydrate 182 g,
 // water 2750 ml (11 glasses). Training 3 days (Mon, Wed, Fri), 45 minutes. Weighed on 9 March 2026.

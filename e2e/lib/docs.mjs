@@ -1,9 +1,6 @@
 // State documents for the browser tests: one finished setup (80 kg man, goal "lose", training three
 // days a week for 45 minutes) that each suite adjusts through overrides.
 
-export const STORE = 'quarnfit.v2';
-export const PAGE_KEY = STORE + '.page';
-
 export function profile(over = {}) {
   return {
     sex: 'm', age: 30, height: 180, weight: 80, waist: 0, activity: 1.375, freq: 1, limits: [],

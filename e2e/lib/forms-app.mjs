@@ -3,10 +3,10 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { ARTIFACTS, openApp, stored, storedPageKey } from './browser.mjs';
-import { STORE, profile as baseProfile, doc as baseDoc } from './docs.mjs';
+import { profile as baseProfile, doc as baseDoc } from './docs.mjs';
 
 export const TODAY = '2025-03-07';
-export { STORE, stored, storedPageKey };
+export { stored, storedPageKey };
 
 // The shared setup, started on 1 February 2025 with the target at 75 kg.
 export const profile = (over = {}) => baseProfile({ target: 75, startDate: '2025-02-01', ...over });

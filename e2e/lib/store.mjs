@@ -20,8 +20,9 @@ export const PAGE_KEY = STORE + '.page';
 
 // The program's own folder in a data folder (XDG_DATA_HOME), and the local storage database of the
 // application origin in it (whether or not it exists yet).
+export const STORE_DATABASE = 'quarn_localhost_0.localstorage';
 export const appFolder = (dataHome) => join(dataHome, APP_IDENTIFIER);
-export const storeFile = (dataHome) => join(appFolder(dataHome), 'localstorage', 'quarn_localhost_0.localstorage');
+export const storeFile = (dataHome) => join(appFolder(dataHome), 'localstorage', STORE_DATABASE);
 
 // The local storage database of the application origin in a data folder, or null before WebKit made it.
 export async function localStorageFile(dataHome) {

@@ -1,7 +1,8 @@
 // Helpers of the training, workout and progress page tests: a paused fake clock on a fixed local
 // date, the stored document, and the texts of the current view.
 import { openApp, stored } from './browser.mjs';
-import { STORE, doc as baseDoc, day } from './docs.mjs';
+import { doc as baseDoc, day } from './docs.mjs';
+import { STORE } from './store.mjs';
 import { setState } from '../../web/model/state.js';
 import { buildPlan } from '../../web/engine/plan.js';
 
@@ -22,11 +23,6 @@ export function openAt(browser, server, { time = THU, page: pageId = 'heute', st
 }
 
 export const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent.trim()));
-
-export const toastText = (page) => page.evaluate(() => {
-  const t = document.querySelector('#toast');
-  return t && t.classList.contains('on') ? t.textContent : null;
-});
 
 // The week's plan of a document, computed here with the page's own plan module.
 export function planOf(docText) {

@@ -1,7 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { FOODS, allFoods, foodByName } from '../engine/foods.js';
-import { S, setState, useStorage, save } from '../model/state.js';
+import { S, STORE, setState, useStorage, save } from '../model/state.js';
 import { blank } from '../model/blank.js';
 
 const store = new Map();
@@ -131,5 +131,5 @@ test('own foods come first, the newer one wins, and the mark is never stored', (
   assert.equal(S.custom[0].k, 80);
   for (const f of S.custom) assert.equal('mine' in f, false);
   save();
-  assert.doesNotMatch(store.get('quarnfit.v2'), /mine/);
+  assert.doesNotMatch(store.get(STORE), /mine/);
 });

@@ -1,7 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { load, STORE, storeSet, NOT_SAVED } from '../model/state.js';
+import { load, OLD_STORE, PAGE_KEY, STORE, storeSet, NOT_SAVED } from '../model/state.js';
 import { blank, blankProfile } from '../model/blank.js';
 import { addFood, addAct, addWeight, dayData, setDay } from '../model/diary.js';
 import {
@@ -137,13 +137,13 @@ test('a restore or reset that cannot be stored changes nothing and says so', () 
 
 test('reset stores the blank document and keeps the page key and the older document', () => {
   fillState();
-  storeSet(STORE + '.page', 'profil');
-  st.map.set('quarnfit.v1', JSON.stringify({ profile: { weight: 90 } }));
+  storeSet(PAGE_KEY, 'profil');
+  st.map.set(OLD_STORE, JSON.stringify({ profile: { weight: 90 } }));
   resetAll();
   assert.deepEqual(state.S, blank());
   assert.deepEqual(JSON.parse(st.map.get(STORE)), blank());
   assert.deepEqual(calls.slice(-2), [['resetWizard'], ['render']]);
-  assert.equal(st.map.get(STORE + '.page'), 'profil');
+  assert.equal(st.map.get(PAGE_KEY), 'profil');
   load();
   assert.equal(state.S.profile, null, 'the older document is not migrated again');
 });

@@ -4,7 +4,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { load, save, STORE } from '../model/state.js';
+import { load, save, OLD_STORE, STORE } from '../model/state.js';
 import {
   dayData, setDay, totals, movedKcal, addFood, addAct, exDone, dayProgress, addWeight,
 } from '../model/diary.js';
@@ -131,7 +131,7 @@ test('hostile stored documents load into a drawable state', () => {
 test('hostile older documents migrate into a drawable state', () => {
   for (const text of HOSTILE) {
     const label = 'old ' + text.slice(0, 80);
-    assert.doesNotThrow(() => { st = loadWith({ 'quarnfit.v1': text }); }, label);
+    assert.doesNotThrow(() => { st = loadWith({ [OLD_STORE]: text }); }, label);
     assertDrawable(state.S, label);
     exercise(label);
   }

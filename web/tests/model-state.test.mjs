@@ -1,7 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { STORE, load, save, useStorage, storeGet, storeSet } from '../model/state.js';
+import { OLD_STORE, PAGE_KEY, STORE, load, save, useStorage, storeGet, storeSet } from '../model/state.js';
 import { blank, blankProfile } from '../model/blank.js';
 import { memStorage } from './helpers/mem-storage.mjs';
 import { setHooks } from '../model/hooks.js';
@@ -36,7 +36,7 @@ test('load of stored documents', () => {
     ['partial train', { [STORE]: '{"train":{"days":5}}' }, { ...blank(), train: { ...TRAIN, days: 5 } }],
     ['no train, no credit, no custom', { [STORE]: '{"v":2,"profile":null,"diary":{},"weights":[]}' }, blank()],
     ['credit false kept', { [STORE]: '{"credit":false}' }, { ...blank(), credit: false }],
-    ['not JSON', { [STORE]: '{oops', 'quarnfit.v1': '{"credit":false}' }, blank()],
+    ['not JSON', { [STORE]: '{oops', [OLD_STORE]: '{"credit":false}' }, blank()],
   ];
   for (const [name, init, want] of cases) {
     loadWith(init);
@@ -152,7 +152,7 @@ test('a document this page wrote loads unchanged, unknown members after credit',
 });
 
 test('migration of the older document', () => {
-  const v1 = (o) => ({ 'quarnfit.v1': JSON.stringify(o) });
+  const v1 = (o) => ({ [OLD_STORE]: JSON.stringify(o) });
   const cases = [
     ['credit 0 becomes true', { credit: 0 }, (S) => assert.equal(S.credit, true)],
     ['credit false stays false', { credit: false }, (S) => assert.equal(S.credit, false)],
@@ -184,16 +184,16 @@ test('migration of the older document', () => {
 });
 
 test('migration runs again until the first save, then never', () => {
-  const st = loadWith({ 'quarnfit.v1': '{"credit":false}' });
+  const st = loadWith({ [OLD_STORE]: '{"credit":false}' });
   assert.equal(state.S.credit, false);
-  storeSet(STORE + '.page', 'essen');
+  storeSet(PAGE_KEY, 'essen');
   load();
   assert.equal(state.S.credit, false);
   state.S.credit = true;
   save();
   load();
   assert.equal(state.S.credit, true);
-  assert.equal(st.map.get('quarnfit.v1'), '{"credit":false}');
+  assert.equal(st.map.get(OLD_STORE), '{"credit":false}');
 });
 
 test('a failing write keeps the in-memory document', () => {

@@ -1,5 +1,5 @@
 // Entry of the application page: load the data, wire the layers together, draw the first view.
-import { load, loadNote } from './model/state.js';
+import { load } from './model/state.js';
 import { setHooks } from './model/hooks.js';
 import { todayKey } from './model/util.js';
 import { render, go, restorePage, bindFrame, markHost, setCur, VIEWS } from './ui/nav.js';
@@ -42,4 +42,3 @@ bindWeek();
 markHost();
 listenStorage();
 render();
-if (loadNote) toast(loadNote);

@@ -8,7 +8,8 @@ import { launchBrowser, BUILD_DIR } from '../lib/browser.mjs';
 import { openWith, calls, SCRIPT } from '../lib/init-script.mjs';
 import { serveFixtures, page as html } from '../lib/fixture-pages.mjs';
 
-const LINKS = readFileSync(join(BUILD_DIR, 'page-scripts', 'opener_links.js'), 'utf8');
+// A function of the bridge's global name, called the way the runtime calls it.
+const LINKS = `(${readFileSync(join(BUILD_DIR, 'page-scripts', 'opener_links.js'), 'utf8')}\n)("__QUARN__");\n`;
 
 // The page's own listeners: one that takes over the link "#mine" itself, and one after the opener's
 // that notes what arrived and keeps the test page where it is.

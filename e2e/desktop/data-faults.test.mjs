@@ -130,7 +130,7 @@ test('a damaged store or document text is moved aside and the last good copy com
   }
 });
 
-test('a damaged document text without a copy is kept as a file, and the notice says where', async () => {
+test('a damaged document text without a copy is kept by the shell, which alone says so, and where', async () => {
   const dataHome = await fromTemplate();
   try {
     await rm(join(appFolder(dataHome), 'saved-documents'), { recursive: true, force: true });
@@ -139,6 +139,9 @@ test('a damaged document text without a copy is kept as a file, and the notice s
     const { app, win } = await started(dataHome);
     let notice;
     try {
+      assert.equal(await toastText(app), null, 'the page tells nothing of its own');
+      assert.equal(await app.probe.run("return document.querySelector('.wiz') !== null"), true, 'the setup wizard');
+      assert.equal(await readStored(app), cut, 'nothing stored over it before the user does anything');
       notice = (await noticesOf(app)).join(' ');
       await closeAndExpectExit(x, win, app);
     } finally {

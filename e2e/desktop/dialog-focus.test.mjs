@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { focusWindow, sleep, waitFor, xdotool } from '../lib/desktop.mjs';
+import { focusWindow, screenshot, sleep, waitFor, xdotool } from '../lib/desktop.mjs';
 import { loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
 
@@ -160,6 +160,130 @@ test('every dialog keeps Tab and Shift+Tab to itself, acts on Enter at its last 
       await keys('shift+Tab', 'Return');
       await waitFor(() => app.probe.run(acted), { timeout: 20000, interval: 20, what: `Enter on #${last} to act in "${name}"` });
       assert.deepEqual(await app.probe.run('return window.__keys.out'), [], 'nothing behind the dialog had the focus');
+    });
+  }
+});
+
+// [page, the control that opens the dialog, a page script that fills the dialog and puts the focus
+// in the field where Enter saves, what has the focus once the dialog has saved and the page is
+// drawn anew]
+const SAVED = [
+  ['heute', '#hact', "document.getElementById('amin').focus();", '#hact'],
+  ['fortschritt', '#fwadd', "const f = document.getElementById('wkg'); f.value = '71,2'; f.focus();", '#fwadd'],
+  // The empty breakfast's button goes once breakfast has an entry; the meal's own "+" takes over.
+  ['heute', '.emptyadd[data-meal="frueh"]',
+    `document.querySelector('#mode [data-v="quick"]').click();
+     document.getElementById('qn').value = 'Müsli';
+     const k = document.getElementById('qk'); k.value = '350'; k.focus();`,
+    '.ib[data-meal="frueh"]'],
+];
+
+test('a dialog saved with Enter gives the focus back to the control that opened it', async (t) => {
+  await loadDocument(app, emptyDoc());
+  await focusWindow(x, win);
+  await app.probe.run('window.__keys = { n: 0 }; document.addEventListener(\'keydown\', () => { window.__keys.n++; }, true);');
+  for (const [pageId, opener, fill, back] of SAVED) {
+    await t.test(opener, async () => {
+      await app.probe.run(`document.querySelector('#side [data-go="${pageId}"]').click();
+        const o = document.querySelector(${JSON.stringify(opener)});
+        o.scrollIntoView({ block: 'center' });
+        o.focus();`);
+      await keys('Return');
+      await waitFor(() => app.probe.run("return !document.getElementById('ov').hidden"),
+        { timeout: 20000, interval: 20, what: `the dialog of ${opener}` });
+      await app.probe.run(fill);
+      await keys('Return');
+      await waitFor(() => app.probe.run("return document.getElementById('ov').hidden"),
+        { timeout: 20000, interval: 20, what: `the dialog of ${opener} to save` });
+      const at = await app.probe.run(`const a = document.activeElement;
+        return { back: a.matches(${JSON.stringify(back)}), at: a.outerHTML.slice(0, 60) };`);
+      assert.ok(at.back, `the focus is on ${at.at}, not on ${back}`);
+    });
+  }
+});
+
+// The engine's calendar for a date field is a GTK pop-up below the field, drawn into the window: a
+// grid of seven columns from Monday, its rows starting with the week of the 1st, and the chosen day
+// on a blue cell of the grid's size. Where it lies is found in a screenshot; any other day's cell
+// follows from it.
+const CHOSEN_DAY = 'rgb(21,83,158)';
+const pad = (n) => String(n).padStart(2, '0');
+const dayKey = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+const column = (d) => (d.getDay() + 6) % 7;
+const row = (d) => Math.floor((column(new Date(d.getFullYear(), d.getMonth(), 1)) + d.getDate() - 1) / 7);
+
+// The blue cell in the screenshot `file` within the area { x, y, w, h }, in window coordinates, or null.
+async function chosenCell(file, area) {
+  const { stdout } = await run('convert', [
+    file, '-crop', `${area.w}x${area.h}+${area.x}+${area.y}`, '+repage', '-fuzz', '10%', '-fill', 'black',
+    '+opaque', CHOSEN_DAY, '-define', 'connected-components:verbose=true',
+    '-define', 'connected-components:area-threshold=100', '-connected-components', '8', 'null:',
+  ], { maxBuffer: 16 << 20 });
+  for (const line of stdout.split('\n')) {
+    const m = line.match(/^\s*[1-9]\d*:\s+(\d+)x(\d+)\+(\d+)\+(\d+)\s/);
+    if (m) {
+      const [w, h, left, top] = m.slice(1).map(Number);
+      return { w, h, x: area.x + left, y: area.y + top };
+    }
+  }
+  return null;
+}
+
+// [what the user does in the calendar before picking (xdotool keys), months from the day shown
+// when it opens to the month of the day picked]
+const PICKS = [
+  ['a day of the month shown', [], 0],
+  // Browsing sets the field to the same day of the other month; the calendar must stay for the pick.
+  ['a day after going one month back', ['ctrl+Left'], -1],
+];
+
+test('after a day is picked in the date field\'s calendar, the click into the weight field and the weight typed there land in it', async (t) => {
+  for (const [name, browse, months] of PICKS) {
+    await t.test(name, async () => {
+      await loadDocument(app, emptyDoc());
+      await focusWindow(x, win);
+      const now = new Date();
+      const shown = new Date(now.getFullYear(), now.getMonth() - 1, 20);
+      const picked = new Date(now.getFullYear(), now.getMonth() - 1 + months, 12);
+      const field = await app.probe.run(`document.querySelector('#side [data-go="fortschritt"]').click();
+        document.getElementById('fwadd').click();
+        const d = document.getElementById('wdate');
+        d.value = '${dayKey(shown)}';
+        const r = d.getBoundingClientRect();
+        return { x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width), h: Math.round(r.height) };`);
+      await xdotool(x, 'mousemove', '--window', win, field.x + Math.round(field.w / 2), field.y + Math.round(field.h / 2));
+      await sleep(100);
+      await xdotool(x, 'click', '1');
+      const below = { x: Math.max(0, field.x - 300), y: field.y + field.h, w: field.w + 600, h: 400 };
+      let cell = null;
+      await waitFor(async () => {
+        cell = await chosenCell(await screenshot(x, win, 'dialog-focus-calendar'), below);
+        return cell;
+      }, { timeout: 20000, interval: 100, what: 'the calendar below the date field' });
+
+      if (browse.length) {
+        await xdotool(x, 'key', '--delay', '30', ...browse);
+        await waitFor(() => app.probe.run(`return document.getElementById('wdate').value !== '${dayKey(shown)}'`),
+          { timeout: 20000, interval: 20, what: 'the calendar to go to another month' });
+      }
+      const cx = cell.x + (column(picked) - column(shown)) * cell.w + Math.round(cell.w / 2);
+      const cy = cell.y + (row(picked) - row(shown)) * cell.h + Math.round(cell.h / 2);
+      await xdotool(x, 'mousemove', '--window', win, cx, cy);
+      await sleep(100);
+      await xdotool(x, 'click', '1');
+      await waitFor(() => app.probe.run(`return document.getElementById('wdate').value === '${dayKey(picked)}'`),
+        { timeout: 20000, interval: 20, what: `the pick of ${dayKey(picked)}` });
+
+      // The user's next click, into the weight field, and the weight typed there with Enter.
+      const [kx, ky] = await centreOf('#wkg');
+      await xdotool(x, 'mousemove', '--window', win, kx, ky);
+      await sleep(100);
+      await xdotool(x, 'click', '1', 'type', '--delay', '30', '70,8');
+      await xdotool(x, 'key', 'Return');
+      const end = Date.now() + 10000;
+      while (!(await app.probe.run("return document.getElementById('ov').hidden")) && Date.now() < end) await sleep(50);
+      const stored = await app.probe.run("return JSON.parse(localStorage.getItem('quarnfit.v2')).weights");
+      assert.deepEqual(stored, [{ d: dayKey(picked), kg: 70.8 }]);
     });
   }
 });

@@ -10,9 +10,10 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import {
-  closeAndExpectExit, colourStats, launch, pressKeys, removeDir, screenshot, sleep, startDisplay, typeText, waitFor,
-  xdotool,
+  closeAndExpectExit, colourStats, focusWindow, launch, pressKeys, removeDir, screenshot, sleep, startDisplay,
+  typeText, waitFor, xdotool,
 } from '../lib/desktop.mjs';
+import { launchProbed } from '../lib/page-probe.mjs';
 import { PAGE_KEY, STORE, storedValue } from '../lib/store.mjs';
 
 const run = promisify(execFile);
@@ -194,5 +195,55 @@ test('setup wizard: shown on the first start, completed by keyboard and mouse, s
     first.kill();
     second?.kill();
     await removeDir(dataHome);
+  }
+});
+
+// [the button, pressed by Enter as a keyboard user does or clicked, the step it leads to, where the
+// focus is then: the id of the control or of its group, and its text]
+const STEP_FOCUS = [
+  ['wnext', 'key', 'Deine Ziele', { id: 'gl', text: 'Abnehmen' }],
+  // The plan has no field of its own: the focus waits on the button that finishes.
+  ['wnext', 'click', 'Dein Plan', { id: 'wnext', text: 'Plan starten' }],
+  ['wback', 'key', 'Deine Ziele', { id: 'gl', text: 'Abnehmen' }],
+  ['wback', 'click', 'Bestandsaufnahme', { id: 'sx', text: 'Mann' }],
+  ['wnext', 'click', 'Deine Ziele', { id: 'gl', text: 'Abnehmen' }],
+  ['wback', 'key', 'Bestandsaufnahme', { id: 'sx', text: 'Mann' }],
+];
+
+test('every step of the wizard, reached by "Weiter" or "Zurück", has the focus on its first field', async (t) => {
+  const app = await launchProbed(x);
+  try {
+    await app.probe.loaded();
+    const win = await app.window();
+    await focusWindow(x, win);
+    // Counts the keys the page has had, so that a key is known to have arrived.
+    await app.probe.run("window.__keys = 0; document.addEventListener('keydown', () => { window.__keys++; }, true);");
+    for (const [button, how, title, expected] of STEP_FOCUS) {
+      await t.test(`${how} on #${button} to "${title}"`, async () => {
+        if (how === 'key') {
+          // The button takes the focus as a user's Tab would give it.
+          const seen = await app.probe.run(`document.getElementById('${button}').focus(); return window.__keys;`);
+          await xdotool(x, 'key', 'Return');
+          await waitFor(() => app.probe.run(`return window.__keys > ${seen}`), { timeout: 20000, interval: 20, what: 'the key' });
+        } else {
+          const [cx, cy] = await app.probe.run(`const b = document.getElementById('${button}');
+            b.scrollIntoView({ block: 'center' });
+            await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+            const r = b.getBoundingClientRect();
+            return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+          await xdotool(x, 'mousemove', '--window', win, cx, cy);
+          await sleep(100);
+          await xdotool(x, 'click', '1');
+        }
+        await waitFor(() => app.probe.run(`return document.querySelector('#view .wiz h1')?.textContent === '${title}'`),
+          { timeout: 20000, interval: 20, what: `the step "${title}"` });
+        const focused = await app.probe.run(`const a = document.activeElement;
+          return { id: a.closest('[id]')?.id ?? null, text: a.textContent.trim().slice(0, 40) };`);
+        assert.deepEqual(focused, expected);
+      });
+    }
+  } finally {
+    app.kill();
+    await removeDir(app.dataHome);
   }
 });

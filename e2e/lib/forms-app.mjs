@@ -1,5 +1,6 @@
 // Opens the application at a fixed local date and time (Europe/Berlin, fake clock installed and
-// paused before the page's own script runs) with optional seeded storage, for the wizard and profile tests.
+// paused before the page's own script runs) with optional seeded storage (`storage` holds further keys),
+// for the wizard and profile tests.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { ARTIFACTS, openApp, stored, storedPageKey } from './browser.mjs';
@@ -14,13 +15,13 @@ export const profile = (over = {}) => baseProfile({ target: 75, startDate: '2025
 export const doc = ({ profile: p = {}, ...over } = {}) => baseDoc({ profile: p && profile(p), ...over });
 
 export function openAt(browser, server, {
-  width = 1440, height = 900, state = null, pageKey = null, time = `${TODAY}T10:00:00`,
+  width = 1440, height = 900, state = null, pageKey = null, storage = {}, time = `${TODAY}T10:00:00`,
 } = {}) {
   // Frozen at the given instant: dates are fixed and no page timer runs unless a test advances it.
   const at = new Date(`${time}+01:00`);
   return openApp(browser, server, {
     width, height, timezoneId: 'Europe/Berlin', locale: 'de-DE', acceptDownloads: true,
-    storage: {}, state, pageKey, clock: { at: new Date(at.getTime() - 60000), onPage: true, pauseAt: at },
+    storage, state, pageKey, clock: { at: new Date(at.getTime() - 60000), onPage: true, pauseAt: at },
   });
 }
 

@@ -16,6 +16,8 @@
 #include "app/context.hpp"
 #include "app/init_script.hpp"
 #include "app/navigation_policy.hpp"
+#include "app/page_bridge.hpp"
+#include "app/save_dialog.hpp"
 #include "app/semver.hpp"
 #include "app/task_runtime.hpp"
 #include "command_wiring.hpp"
@@ -57,6 +59,10 @@ wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
   ctx.name = app.package_info.name;
   ctx.version = quarn::to_string(app.package_info.version);
   ctx.identifier = app.config.identifier;
+  ctx.origin = {std::string(quarn::APP_SCHEME), std::string(quarn::APP_HOST)};
+  ctx.bridge = {std::string(quarn::BRIDGE_GLOBAL), std::string(quarn::BRIDGE_HANDLER)};
+  ctx.save_dialog = {std::string(quarn::SAVE_DIALOG_TITLE), std::string(quarn::SAVE_DIALOG_CANCEL),
+                     std::string(quarn::SAVE_DIALOG_SAVE)};
   auto assets = std::make_shared<quarn::AssetCache>(*app.assets);
   ctx.assets = [assets](std::string_view path) { return runtime_answer(assets->serve(path)); };
   ctx.ready_assets = [assets](std::string_view path) -> std::optional<wv::AssetResponse> {
@@ -70,8 +76,6 @@ wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
   }
   return ctx;
 }
-
-static_assert(quarn::APP_SCHEME == wv::APP_SCHEME);
 
 std::optional<std::string> setup_main_window(wv::App& app) {
   const std::string title = app.context().name;

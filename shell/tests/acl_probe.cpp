@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+#include "app/navigation_policy.hpp"
+#include "app/page_bridge.hpp"
 #include "command_wiring.hpp"
 #include "runtime/app.hpp"
 #include "runtime/app_state.hpp"
@@ -111,6 +113,8 @@ int main(int argc, char** argv) {
   context.name = "ACL Probe";
   context.version = "0.0.2";
   context.identifier = "wv.acl.probe";
+  context.origin = {std::string(quarn::APP_SCHEME), std::string(quarn::APP_HOST)};
+  context.bridge = {std::string(quarn::BRIDGE_GLOBAL), std::string(quarn::BRIDGE_HANDLER)};
   context.assets = [](std::string_view) { return wv::AssetResponse{"text/html", PAGE}; };
   context.access_check = quarn::access_check(acl);
   auto built = builder.build(std::move(context));

@@ -218,14 +218,25 @@ TEST(LocalDocument, BothTheDocumentAndTheViewMustBeOnTheAppOrigin) {
       {"about:blank", "quarn://localhost/index.html", false},
       {"quarn://localhost/index.html", nullptr, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(wv::is_local_document(c.document, c.view), c.local) << c.document;
+  const wv::AppOrigin origin{"quarn", "localhost"};
+  for (const auto& c : cases) EXPECT_EQ(wv::is_local_document(origin, c.document, c.view), c.local) << c.document;
 }
 
 TEST(BridgeScript, CarriesTheKeyOnlyInsideItsClosure) {
-  const std::string script = wv::bridge_script("0123456789abcdef");
+  const std::string script = wv::bridge_script("0123456789abcdef", {"__QUARN__", "quarnInvoke"});
   EXPECT_NE(script.find("\"0123456789abcdef\""), std::string::npos);
   EXPECT_EQ(script.rfind("(function", 0), 0u);  // a function expression, called at once
   EXPECT_NE(script.find("__QUARN__"), std::string::npos);
+}
+
+// The page sees the names the application chose, and none of another application's.
+TEST(BridgeScript, NamesTheGlobalAndTheHandlerOfTheContext) {
+  const std::string script = wv::bridge_script("0123456789abcdef", {"__OTHER__", "otherInvoke"});
+  EXPECT_NE(script.find("Object.defineProperty(window, \"__OTHER__\""), std::string::npos);
+  EXPECT_NE(script.find("handlers.otherInvoke;"), std::string::npos);
+  EXPECT_EQ(script.find("QUARN"), std::string::npos);
+  EXPECT_EQ(script.find("quarn"), std::string::npos);
+  EXPECT_EQ(script.find('@'), std::string::npos) << "a name was left unsubstituted";
 }
 
 TEST(ContentLanguages, LocaleAndGettextNames) {

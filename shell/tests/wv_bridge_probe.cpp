@@ -146,6 +146,11 @@ int main(int argc, char** argv) {
   context.name = "Bridge Probe";
   context.version = "0.0.1";
   context.identifier = "wv.bridge.probe";
+  // The application's names and words: the desktop tests address the probe's page, bridge and save
+  // dialog as they do the application's.
+  context.origin = {"quarn", "localhost"};
+  context.bridge = {"__QUARN__", "quarnInvoke"};
+  context.save_dialog = {"Datei speichern", "_Abbrechen", "_Speichern"};
   const std::string forward_page = "<!doctype html><body style='background:#a22'><script>location.replace(" +
                                    nlohmann::json(forward_to).dump() + ")</script>";
   context.assets = [forward_page](std::string_view path) {

@@ -3,7 +3,8 @@
 // The download, the file chooser and the confirmation prompt belong to the
 // interface; it hands the chosen file's text to restoreText and calls
 // resetAll after the user confirmed.
-import { S, NOT_SAVED, setState, writeDoc, storeWritable } from './state.js';
+import { S, setState, writeDoc } from './state.js';
+import { NOT_SAVED, storeWritable } from './storage.js';
 import { blank } from './blank.js';
 import { hooks } from './hooks.js';
 import { todayKey } from './util.js';

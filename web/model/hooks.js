@@ -4,7 +4,8 @@
 //   import { setHooks } from './model/hooks.js';
 //   setHooks({ toast, render, go, resetWizard: () => { WZ = null; } });
 //
-// toast(html)   shows a short message (the text is markup, already escaped)
+// toast(html)   shows a short message (the text is markup, already escaped); the
+//               only way the model and the engine tell the user anything
 // render()      redraws the frame and the current view
 // go(page)      switches to a page id, ends a running workout, remembers and redraws
 // resetWizard() forgets the setup wizard's working state

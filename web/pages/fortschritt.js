@@ -8,6 +8,7 @@ import { buildPlan } from '../engine/plan.js';
 import { $ } from '../ui/dom.js';
 import { ICON } from '../ui/icons.js';
 import { toast, openDialog, closeOv } from '../ui/blocks.js';
+import { closeOnPick } from '../ui/date-pick.js';
 import { render } from '../ui/nav.js';
 
 const OK_ENTRY = (e) => e && typeof e === 'object' && typeof e.d === 'string' && Number.isFinite(e.kg);
@@ -198,6 +199,8 @@ export function weightDialog() {
   };
   $('#wok').addEventListener('click', submit);
   kgEl.addEventListener('keydown', (e) => { if (e.key === 'Enter') submit(); });
+  // A day picked in the date field's calendar is followed by the weight, typed or clicked.
+  closeOnPick(dateEl, kgEl);
   for (const el of [kgEl, dateEl]) el.addEventListener('input', () => { err.textContent = ''; });
 }
 

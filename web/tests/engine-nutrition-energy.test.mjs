@@ -1,7 +1,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { calc, dayGoal, diffRate, bmi, bmiText, forecast } from '../engine/energy.js';
-import { setState, useStorage } from '../model/state.js';
+import { setState } from '../model/state.js';
+import { useStorage } from '../model/storage.js';
 import { blank } from '../model/blank.js';
 import { setDay } from '../model/diary.js';
 import { keyOf } from '../model/util.js';

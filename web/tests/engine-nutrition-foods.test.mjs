@@ -1,7 +1,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { FOODS, allFoods, foodByName } from '../engine/foods.js';
-import { S, STORE, setState, useStorage, save } from '../model/state.js';
+import { S, STORE, setState, save } from '../model/state.js';
+import { useStorage } from '../model/storage.js';
 import { blank } from '../model/blank.js';
 
 const store = new Map();

@@ -1,7 +1,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { IDEAS, MEAL_SHARE, ideaRot, ideaKcal, suggestIdea, applyIdea, ideaText } from '../engine/ideas.js';
-import { S, setState, useStorage } from '../model/state.js';
+import { S, setState } from '../model/state.js';
+import { useStorage } from '../model/storage.js';
 import { blank } from '../model/blank.js';
 import { dayData } from '../model/diary.js';
 

@@ -1,7 +1,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { load, OLD_STORE, PAGE_KEY, STORE, storeSet, NOT_SAVED } from '../model/state.js';
+import { load, OLD_STORE, PAGE_KEY, STORE } from '../model/state.js';
+import { storeSet, setWritable, NOT_SAVED } from '../model/storage.js';
 import { blank, blankProfile } from '../model/blank.js';
 import { addFood, addAct, addWeight, dayData, setDay } from '../model/diary.js';
 import {
@@ -121,7 +122,7 @@ test('a restore or reset that cannot be stored changes nothing and says so', () 
   const before = structuredClone(state.S);
   for (const [name, failure, run, message] of cases) {
     st.failWrite = failure !== 'disk' && failure;
-    state.setWritable(failure !== 'disk');
+    setWritable(failure !== 'disk');
     calls.length = 0;
     assert.equal(run(), false, name);
     assert.deepEqual(calls, [['toast', message]], name);
@@ -129,7 +130,7 @@ test('a restore or reset that cannot be stored changes nothing and says so', () 
     assert.equal(st.map.get(STORE), saved, name);
   }
   st.failWrite = false;
-  state.setWritable(true);
+  setWritable(true);
   assert.equal(restoreText('{"diary":{},"credit":false}'), true);
   assert.equal(state.S.profile, null);
   assert.equal(JSON.parse(st.map.get(STORE)).credit, false);

@@ -1,7 +1,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { STORE, NOT_SAVED } from '../model/state.js';
+import { STORE } from '../model/state.js';
+import { NOT_SAVED } from '../model/storage.js';
 import { blankProfile } from '../model/blank.js';
 import {
   dayData, setDay, totals, movedKcal, defaultMeal, addFood, addAct, exDone, dayProgress, addWeight,

@@ -1,7 +1,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as state from '../model/state.js';
-import { OLD_STORE, PAGE_KEY, STORE, load, save, useStorage, storeGet, storeSet } from '../model/state.js';
+import { OLD_STORE, PAGE_KEY, STORE, load, save } from '../model/state.js';
+import { useStorage, storeGet, storeSet, setWritable, NOT_SAVED } from '../model/storage.js';
 import { blank, blankProfile } from '../model/blank.js';
 import { memStorage } from './helpers/mem-storage.mjs';
 import { setHooks } from '../model/hooks.js';
@@ -52,37 +53,24 @@ test('a text that is not JSON stays in storage until the next save', () => {
   assert.deepEqual(JSON.parse(st.map.get(STORE)), blank());
 });
 
-test('an unreadable stored text is kept under another key before anything new is stored', async () => {
+test('a stored text that is not JSON is left to the shell: blank document, no message, nothing kept by the page', async () => {
   const cases = [
-    ['first damage', {}, STORE + '.damaged'],
-    ['kept already (a second start)', { [STORE + '.damaged']: '{oops' }, STORE + '.damaged'],
-    ['another damage kept before', { [STORE + '.damaged']: '[1,' }, STORE + '.damaged.2'],
+    ['cut off', '{"v":2,"profile":{"sex":"w","age":41', { 'quarnfit.v1': '{"credit":false}' }],
+    ['not a document at all', '{oops', {}],
+    ['a stray character', '{"v":2,x}', { [STORE + '.page']: 'essen' }],
   ];
-  for (const [name, init, key] of cases) {
-    const st = loadWith({ [STORE]: '{oops', ...init });
-    assert.equal(state.loadNote, state.DAMAGED_KEPT, name);
-    state.S.credit = false;
+  for (const [name, text, others] of cases) {
+    const toasts = [];
+    setHooks({ toast: (m) => toasts.push(m) });
+    const st = loadWith({ [STORE]: text, ...others });
+    assert.deepEqual(state.S, blank(), name);
+    assert.equal(st.writes, 0, `${name}: nothing written at load`);
     save();
-    assert.equal(st.map.get(key), '{oops', name);
-    assert.equal(JSON.parse(st.map.get(STORE)).credit, false, name);
-    for (const [k, v] of Object.entries(init)) assert.equal(st.map.get(k), v, `${name}: ${k} untouched`);
+    await Promise.resolve();
+    assert.deepEqual(toasts, [], name);
+    assert.deepEqual(JSON.parse(st.map.get(STORE)), blank(), name);
+    assert.deepEqual(Object.fromEntries(st.map), { ...others, [STORE]: JSON.stringify(blank()) }, `${name}: no other key`);
   }
-  assert.equal(loadWith({ [STORE]: '{"credit":false}' }) && state.loadNote, '');
-});
-
-test('an unreadable stored text that cannot be kept elsewhere is not overwritten', async () => {
-  const toasts = [];
-  setHooks({ toast: (m) => toasts.push(m) });
-  const st = loadWith({ [STORE]: '{oops' });
-  st.failWrite = true;
-  save();
-  st.failWrite = false;
-  await Promise.resolve();
-  assert.equal(st.map.get(STORE), '{oops');
-  assert.deepEqual(toasts, [state.NOT_SAVED]);
-  save();
-  assert.equal(st.map.get(STORE + '.damaged'), '{oops');
-  assert.deepEqual(JSON.parse(st.map.get(STORE)), blank());
   setHooks({ toast() {} });
 });
 
@@ -90,27 +78,27 @@ test('while the disk cannot be written every save is told, and the document is s
   const toasts = [];
   setHooks({ toast: (m) => toasts.push(m) });
   const st = loadWith({ [STORE]: '{"credit":true}' });
-  state.setWritable(false);
+  setWritable(false);
   state.S.credit = false;
   save();
   await Promise.resolve();
   // The web view takes the write; only the disk under it may lose it.
   assert.equal(JSON.parse(st.map.get(STORE)).credit, false);
-  assert.deepEqual(toasts, [state.NOT_SAVED]);
+  assert.deepEqual(toasts, [NOT_SAVED]);
   const writes = st.writes;
   const values = [];
   const setItem = st.setItem.bind(st);
   st.setItem = (k, v) => { values.push(v); setItem(k, v); };
-  state.setWritable(true);
+  setWritable(true);
   // A storage that leaves out writes of the text it holds must write again: another text first.
   assert.equal(st.writes, writes + 2);
   assert.deepEqual(values.map((v) => JSON.parse(v)), [state.S, state.S]);
   assert.notEqual(values[0], values[1]);
   assert.equal(st.map.get(STORE), JSON.stringify(state.S));
-  state.setWritable(true);
+  setWritable(true);
   assert.equal(st.writes, writes + 2, 'nothing more to store');
   await Promise.resolve();
-  assert.deepEqual(toasts, [state.NOT_SAVED]);
+  assert.deepEqual(toasts, [NOT_SAVED]);
   setHooks({ toast() {} });
 });
 

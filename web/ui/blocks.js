@@ -1,6 +1,6 @@
 // Building blocks of the views: segmented controls, chips, the progress ring, the toast and the one
 // overlay dialog. They emit structure and classes only; the style sheet gives them their look.
-import { $ } from './dom.js';
+import { $, controls } from './dom.js';
 import { ICON } from './icons.js';
 
 // Option values end up in attributes; they are constants of the callers, but a quote in one must
@@ -87,11 +87,6 @@ export function toast(html) {
 // closing it gives the focus back to where it was.
 let opener = null;
 
-// The controls of `root` that Tab reaches, in order: enabled, not taken out of the order, shown.
-const FOCUSABLE = 'button, input, select, textarea, a[href], [tabindex]';
-const controls = (root) => [...root.querySelectorAll(FOCUSABLE)].filter((el) =>
-  !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0);
-
 // `focus` is the id of the element that takes the focus; without one, the first control does.
 export function openOv(html, focus = '') {
   const ov = $('#ov');
@@ -137,7 +132,32 @@ export function closeOv() {
   ov.innerHTML = '';
   const back = opener;
   opener = null;
-  if (back?.isConnected) back.focus({ preventScroll: true });
+  if (back) giveBack(back);
+}
+
+// What makes a control the same one when its view is drawn anew: its id, else its tag with its
+// data attributes (the page's handlers find their controls by these), e.g. button[data-meal="frueh"].
+function roleOf(el) {
+  if (el.id) return '#' + CSS.escape(el.id);
+  const data = [...el.attributes].filter((a) => a.name.startsWith('data-'));
+  if (!data.length) return '';
+  return el.localName + data.map((a) => `[${a.name}="${CSS.escape(a.value)}"]`).join('');
+}
+
+// A dialog that saves redraws the page right after it closes, in the same task, so the opener is
+// often gone by then: once that code has run, the control of the same role on the new page takes
+// the focus, unless the focus went somewhere on purpose meanwhile. Views set aside (aria-hidden)
+// hold controls of the same role too but cannot take the focus.
+function giveBack(el) {
+  const role = roleOf(el);
+  if (el.isConnected) el.focus({ preventScroll: true });
+  if (!role) return;
+  queueMicrotask(() => {
+    const at = document.activeElement;
+    if (el.isConnected || (at && at !== document.body)) return;
+    const same = [...document.querySelectorAll(role)].find((c) => !c.closest('[aria-hidden="true"]'));
+    same?.focus({ preventScroll: true });
+  });
 }
 
 // Tab on the last control of the dialog goes on at the first, Shift+Tab on the first at the last;
@@ -174,6 +194,13 @@ export function bindOverlay() {
     if (e.key === 'Escape' && !ov.hidden) closeOv();
     // WebKitGTK names Shift+Tab (X's ISO_Left_Tab) "Unidentified"; its code is still Tab.
     if ((e.key === 'Tab' || e.code === 'Tab') && !ov.hidden) keepTab(ov, e);
+  });
+  // The key that closes a dialog (Enter in a field that saves) ends there: its opener has the focus
+  // again by then, and would otherwise take the key press that follows as a click and open it anew.
+  let openAtKey = false;
+  document.addEventListener('keydown', () => { openAtKey = !ov.hidden; }, true);
+  document.addEventListener('keydown', (e) => {
+    if (openAtKey && ov.hidden) e.preventDefault();
   });
   // Whatever else would move the focus behind the backdrop brings it back into the dialog.
   document.addEventListener('focusin', (e) => {

@@ -1,5 +1,6 @@
 // Navigation state and the one redraw function of the frame.
-import { S, PAGE_KEY, storeGet, storeSet } from '../model/state.js';
+import { S, PAGE_KEY } from '../model/state.js';
+import { storeGet, storeSet } from '../model/storage.js';
 import { totals, movedKcal } from '../model/diary.js';
 import { fmt, clamp, todayKey } from '../model/util.js';
 import { calc } from '../engine/energy.js';

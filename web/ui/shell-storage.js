@@ -1,7 +1,7 @@
 // What the desktop shell knows of the disk under the page's storage: it tells the page while writes
 // cannot reach it (a full disk, a folder without write rights) and when they can again, and
 // answers when asked. In a plain browser there is no shell and nothing to ask.
-import { setWritable } from '../model/state.js';
+import { setWritable } from '../model/storage.js';
 
 const EVENT = 'quarn-storage';
 const COMMAND = 'storage_check';

@@ -4,7 +4,7 @@ import { validProfile, todayKey } from '../model/util.js';
 import { S, save } from '../model/state.js';
 import { blankProfile } from '../model/blank.js';
 import { freqLevel } from '../engine/plan.js';
-import { $ } from './dom.js';
+import { $, controls } from './dom.js';
 import { ICON } from './icons.js';
 import { toast } from './blocks.js';
 import { render, setPage } from './nav.js';
@@ -81,7 +81,7 @@ ${content(step, p, t)}
   const clear = () => { err.textContent = ''; };
   if (step === 1) bindStatus(p, clear);
   if (step === 2) bindGoals(p, t, clear);
-  $('#wback')?.addEventListener('click', () => { WZ.step -= 1; vWizard(); });
+  $('#wback')?.addEventListener('click', () => { WZ.step -= 1; vWizard(); focusStep(); });
   $('#wnext').addEventListener('click', () => {
     if (step === 1) {
       if (!validProfile(p)) { err.textContent = BODY_ERR; return; }
@@ -97,5 +97,14 @@ ${content(step, p, t)}
     WZ.step += 1;
     vWizard();
     view.scrollTop = 0;
+    focusStep();
   });
+}
+
+// A new step replaces the button that had the focus, which would leave it on the page body: it
+// goes to the step's first field instead, or, where the step has none (the plan), to the button
+// that finishes. Not scrolled there, so the step shows from its top.
+function focusStep() {
+  const first = controls($('#view .wiz .card')).find((c) => c.id !== 'wback' && c.id !== 'wnext') || $('#wnext');
+  first.focus({ preventScroll: true });
 }

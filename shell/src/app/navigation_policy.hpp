@@ -8,8 +8,9 @@
 
 namespace quarn {
 
-// The scheme under which the runtime serves the application ("quarn://localhost").
+// The origin under which the runtime serves the application: APP_SCHEME://APP_HOST.
 inline constexpr std::string_view APP_SCHEME = "quarn";
+inline constexpr std::string_view APP_HOST = "localhost";
 
 // A navigation target as the runtime parses it.
 struct NavTarget {

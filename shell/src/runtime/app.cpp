@@ -9,6 +9,7 @@
 
 #include "runtime/app_state.hpp"
 #include "runtime/asset_protocol.hpp"
+#include "runtime/context_check.hpp"
 #include "runtime/core_plugins.hpp"
 #include "runtime/downloads.hpp"
 #include "runtime/folder_lock.hpp"
@@ -130,9 +131,7 @@ Builder& Builder::setup(SetupHook hook) {
 std::variant<App, BuildError> Builder::build(Context context) {
   using Kind = BuildError::Kind;
   if (key_.empty()) return BuildError{Kind::Other, "no random key available for the command bridge"};
-  // A valid application id is also a safe folder name: no "/", no leading ".".
-  if (!g_application_id_is_valid(context.identifier.c_str()))
-    return BuildError{Kind::Other, "invalid application identifier \"" + context.identifier + "\""};
+  if (auto error = context_error(context)) return BuildError{Kind::Other, *error};
   // The desktop groups windows under their launcher by the window class; both follow the identifier.
   g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -172,7 +171,7 @@ std::variant<App, BuildError> Builder::build(Context context) {
   state->web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_asset_scheme(state);
-  ask_where_to_save_downloads(state->web_context);
+  ask_where_to_save_downloads(state->web_context, state->context.save_dialog);
 
   if (state->context.default_window_icon) set_default_icon(*state->context.default_window_icon);
   return App(state);

@@ -28,7 +28,7 @@ struct AssetResponse {
   std::string_view lasting = {};
 };
 
-// Answers a request for quarn://localhost<path>; `path` is the request's path as it appears in
+// Answers a request for <application origin><path>; `path` is the request's path as it appears in
 // the address (percent escapes kept, begins with "/"). Called on a worker thread, never on the
 // main thread; it must be safe to call from several threads at once.
 using AssetHandler = std::function<AssetResponse(std::string_view path)>;
@@ -45,6 +45,29 @@ struct Icon {
   std::vector<std::uint8_t> rgba;
 };
 
+// The application's own origin, <scheme>://<host>, served by the asset handler under a scheme of
+// its own. Its top-level documents are "local": they get the command bridge.
+struct AppOrigin {
+  std::string scheme;  // lower case letters, digits, "+", "-", "."; a letter first
+  std::string host;    // lower case letters, digits, "-", "."
+  std::string serialized() const { return scheme + "://" + host; }
+};
+
+// How the page reaches the native side: window[global].invoke(command, args) → Promise, whose calls
+// travel over window.webkit.messageHandlers[handler]. Both are names the page's scripts see, so both
+// must be plain script identifiers.
+struct PageBridge {
+  std::string global;
+  std::string handler;
+};
+
+// The words of the dialog that asks where a download of the page goes; "_" marks a button's key.
+struct SaveDialogTexts {
+  std::string title = "Save File";
+  std::string cancel = "_Cancel";
+  std::string save = "_Save";
+};
+
 // Everything the application hands the runtime at build time.
 struct Context {
   std::string name;     // product name
@@ -52,16 +75,14 @@ struct Context {
   // A reverse-DNS application id. It names the data folder, $XDG_DATA_HOME (else ~/.local/share) +
   // "/" + identifier, the application on the session bus, and the windows' class for the desktop.
   std::string identifier;
-  AssetHandler assets;             // serves the application origin quarn://localhost
+  AppOrigin origin;
+  PageBridge bridge;
+  AssetHandler assets;             // serves `origin`
   ReadyAssetHandler ready_assets;  // optional
   std::optional<Icon> default_window_icon;
+  SaveDialogTexts save_dialog;
   AccessCheck access_check;  // empty: every authenticated call is admitted
 };
-
-// The scheme and host under which the asset handler is served; documents from here are "local".
-inline constexpr std::string_view APP_SCHEME = "quarn";
-inline constexpr std::string_view APP_HOST = "localhost";
-inline constexpr std::string_view APP_ORIGIN = "quarn://localhost";
 
 struct AppState;
 

@@ -41,7 +41,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   char* path = nullptr;
   const bool parsed =
       g_uri_split(uri, G_URI_FLAGS_ENCODED, nullptr, nullptr, &host, nullptr, &path, nullptr, nullptr, nullptr);
-  const bool ours = parsed && host && g_ascii_strcasecmp(host, std::string(APP_HOST).c_str()) == 0;
+  const bool ours = parsed && host && g_ascii_strcasecmp(host, state->context.origin.host.c_str()) == 0;
   std::string request_path = path && *path ? path : "/";
   g_free(host);
   g_free(path);
@@ -69,7 +69,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_asset_scheme(const std::shared_ptr<AppState>& state) {
-  const std::string scheme(APP_SCHEME);
+  const std::string& scheme = state->context.origin.scheme;
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(state->web_context);
   // Secure, so that the page gets a secure context and its own persistent local storage. Not local:
   // WebKit gives documents of local schemes file-like origins that never count as the same origin,

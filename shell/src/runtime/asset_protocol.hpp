@@ -1,5 +1,5 @@
 #pragma once
-// Internal: serves quarn://localhost/... from the context's asset handler.
+// Internal: serves the application origin from the context's asset handler.
 #include <memory>
 
 namespace wv {

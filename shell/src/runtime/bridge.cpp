@@ -18,7 +18,7 @@ namespace {
 // out of reach of `caller` and `arguments`.
 constexpr const char* BRIDGE_TEMPLATE = R"JS((function () {
   "use strict";
-  if (window.__QUARN__) return;
+  if (window.@GLOBAL@) return;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.@HANDLER@;
   if (!channel) return;
@@ -49,7 +49,7 @@ constexpr const char* BRIDGE_TEMPLATE = R"JS((function () {
     });
   }
   var api = Object.freeze({ invoke: function (command, args) { return invoke(command, args); } });
-  Object.defineProperty(window, "__QUARN__", { value: api, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, "@GLOBAL@", { value: api, writable: false, configurable: false, enumerable: false });
 })();
 )JS";
 
@@ -117,7 +117,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   call.command = message["c"].get<std::string>();
   call.args = message.contains("a") ? std::move(message["a"]) : nlohmann::json::object();
   const std::string document_url = message["u"].get<std::string>();
-  call.origin.local = is_local_document(document_url, webkit_web_view_get_uri(target->web_view));
+  call.origin.local =
+      is_local_document(target->state->context.origin, document_url, webkit_web_view_get_uri(target->web_view));
   call.origin.url = document_url;
   call.window_label = target->label;
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
@@ -140,26 +141,28 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-std::string bridge_script(const std::string& key) {
+std::string bridge_script(const std::string& key, const PageBridge& bridge) {
   std::string script = BRIDGE_TEMPLATE;
-  replace_all(script, "@HANDLER@", BRIDGE_HANDLER);
+  replace_all(script, "@GLOBAL@", bridge.global);
+  replace_all(script, "@HANDLER@", bridge.handler);
   replace_all(script, "@KEY@", key);
   return script;
 }
 
-bool is_local_document(const std::string& document_url, const char* view_uri) {
-  auto on_app_origin = [](std::string_view text) {
+bool is_local_document(const AppOrigin& origin, const std::string& document_url, const char* view_uri) {
+  auto on_app_origin = [&origin](std::string_view text) {
     const auto url = parse_url(text);
-    return url && url->scheme == APP_SCHEME && url->host == APP_HOST;
+    return url && url->scheme == origin.scheme && url->host == origin.host;
   };
   return on_app_origin(document_url) && view_uri && on_app_origin(view_uri);
 }
 
 void attach_bridge(AppState& state, WebKitUserContentManager* manager, WebKitWebView* web_view,
                    const std::string& label) {
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, BRIDGE_HANDLER, nullptr);
+  const std::string& handler = state.context.bridge.handler;
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
   auto* target = new BridgeTarget{&state, web_view, label};
-  const std::string signal = std::string("script-message-with-reply-received::") + BRIDGE_HANDLER;
+  const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect_data(
       manager, signal.c_str(), G_CALLBACK(on_message), target,
       [](gpointer p, GClosure*) { delete static_cast<BridgeTarget*>(p); }, GConnectFlags{});

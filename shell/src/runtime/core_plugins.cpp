@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "runtime/app_state.hpp"
+#include "runtime/window_parts.hpp"
 
 namespace wv {
 namespace {
@@ -86,15 +87,15 @@ Plugin window_plugin(AppState& state) {
       if (auto named = call.args.find("label"); named != call.args.end() && named->is_string())
         label = named->get<std::string>();
     }
-    const auto found = state.windows.find(label);
-    if (found == state.windows.end()) {
+    GtkWidget* window = window_of(state, label);
+    if (!window) {
       // Only a query the runtime knows may say that its window is missing.
       GtkWindow* any = state.windows.empty() ? nullptr : GTK_WINDOW(state.windows.begin()->second);
       if (!any || !query(command, any)) return false;
       call.reply.reject("window not found");
       return true;
     }
-    auto answer = query(command, GTK_WINDOW(found->second));
+    auto answer = query(command, GTK_WINDOW(window));
     if (!answer) return false;
     call.reply.resolve(std::move(*answer));
     return true;

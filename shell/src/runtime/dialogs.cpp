@@ -2,23 +2,18 @@
 
 #include <gtk/gtk.h>
 
-#include "runtime/app_state.hpp"
+#include "runtime/message_type.hpp"
+#include "runtime/window_parts.hpp"
 
 namespace wv {
 
 int show_message(const Message& message, App* app, std::string_view window_label) {
   if (!gdk_display_get_default() && !gtk_init_check(nullptr, nullptr)) return -1;
-  GtkWindow* parent = nullptr;
-  if (app) {
-    const auto& windows = app->state().windows;
-    if (auto found = windows.find(window_label); found != windows.end()) parent = GTK_WINDOW(found->second);
-  }
-  const GtkMessageType type = message.kind == MessageKind::Info      ? GTK_MESSAGE_INFO
-                              : message.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
-                                                                     : GTK_MESSAGE_ERROR;
+  GtkWidget* owner = app ? window_of(app->state(), window_label) : nullptr;
+  GtkWindow* parent = owner ? GTK_WINDOW(owner) : nullptr;
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             type, GTK_BUTTONS_NONE, "%s", message.primary.c_str());
+                             gtk_message_type(message.kind), GTK_BUTTONS_NONE, "%s", message.primary.c_str());
   if (!message.secondary.empty())
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.secondary.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), message.title.c_str());

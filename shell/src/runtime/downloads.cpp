@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <utility>
+
 namespace wv {
 namespace {
 
@@ -29,14 +31,16 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
   g_object_unref(download);
 }
 
-gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  const auto* texts = static_cast<const SaveDialogTexts*>(data);
   GtkWindow* parent = nullptr;
   if (WebKitWebView* view = webkit_download_get_web_view(download)) {
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
     if (gtk_widget_is_toplevel(top)) parent = GTK_WINDOW(top);
   }
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("Datei speichern", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Abbrechen",
-                                                  GTK_RESPONSE_CANCEL, "_Speichern", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(texts->title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, texts->cancel.c_str(),
+                                  GTK_RESPONSE_CANCEL, texts->save.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_current_folder(chooser, download_folder());
@@ -49,14 +53,17 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   return TRUE;
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+// The texts live as long as the web context, which lives as long as the process.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer texts) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), texts);
 }
 
 }  // namespace
 
-void ask_where_to_save_downloads(WebKitWebContext* context) {
-  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+void ask_where_to_save_downloads(WebKitWebContext* context, SaveDialogTexts texts) {
+  g_signal_connect_data(
+      context, "download-started", G_CALLBACK(on_download_started), new SaveDialogTexts(std::move(texts)),
+      [](gpointer p, GClosure*) { delete static_cast<SaveDialogTexts*>(p); }, GConnectFlags{});
 }
 
 }  // namespace wv

@@ -4,8 +4,11 @@
 // cancelling it cancels the download.
 #include <webkit2/webkit2.h>
 
+#include "runtime/app.hpp"
+
 namespace wv {
 
-void ask_where_to_save_downloads(WebKitWebContext* context);
+// The dialog speaks with `texts`.
+void ask_where_to_save_downloads(WebKitWebContext* context, SaveDialogTexts texts);
 
 }  // namespace wv

@@ -10,7 +10,7 @@
 
 namespace wv {
 
-// Where the calling document came from: the application's own origin (quarn://localhost) or
+// Where the calling document came from: the application's own origin (Context::origin) or
 // anything else, with the document's address.
 struct Origin {
   bool local = false;

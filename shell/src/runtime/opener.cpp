@@ -5,6 +5,7 @@
 #include "runtime/languages.hpp"
 #include "runtime/main_loop.hpp"
 #include "runtime/opener_links.hpp"
+#include "runtime/show_in_file_manager.hpp"
 
 namespace wv {
 
@@ -29,7 +30,7 @@ Plugin opener_plugin(UrlScope scope) {
         return true;
       }
       spawn_blocking([reply = call.reply, target = path->get<std::string>()] {
-        if (auto error = reveal_item_in_dir(target))
+        if (auto error = show_in_file_manager(target))
           reply.reject(std::move(*error));
         else
           reply.resolve(nullptr);

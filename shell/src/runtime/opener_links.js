@@ -1,4 +1,4 @@
-(function () {
+(function (bridge) {
   var SCHEMES = { "http:": 1, "https:": 1, "mailto:": 1, "tel:": 1 };
   // Bubbling phase on the window: the page's own handlers (and any script that takes a link over in
   // the capture phase) have had their say and may have prevented the default already.
@@ -23,7 +23,7 @@
     if (!SCHEMES[scheme]) return;
     ev.preventDefault();
     try {
-      Promise.resolve(window.__QUARN__.invoke("plugin:opener|open_url", { url: a.href })).catch(function () {});
+      Promise.resolve(window[bridge].invoke("plugin:opener|open_url", { url: a.href })).catch(function () {});
     } catch (e) {}
   });
-})();
+})

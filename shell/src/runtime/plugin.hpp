@@ -10,8 +10,9 @@ namespace wv {
 
 struct Plugin {
   std::string name;
-  // Runs at document start in the top frame of every window, after the bridge and before the
-  // application's own initialisation script. Empty for none.
+  // A script function expression, e.g. "(function (bridge) { ... })", that runs at document start in
+  // the top frame of every window, after the bridge and before the application's own initialisation
+  // script, called with the name of the bridge's global (window[bridge].invoke). Empty for none.
   std::string page_script;
   // Called on the main thread with the bare command name; false = the plugin has no such command.
   std::function<bool(std::string_view command, Invoke& call)> handle;

@@ -31,7 +31,7 @@ using CloseRequestHandler = std::function<bool(App& app, const std::string& wind
 
 class WebviewWindowBuilder {
  public:
-  // `start_page` is a path of the application origin, e.g. "index.html".
+  // `start_page` is a path of the application origin (Context::origin), e.g. "index.html".
   WebviewWindowBuilder(App& app, std::string label, std::string start_page);
 
   WebviewWindowBuilder& title(std::string title);
@@ -49,10 +49,9 @@ class WebviewWindowBuilder {
   // Runs at document start in the top frame of every document, after the runtime's own scripts.
   WebviewWindowBuilder& initialization_script(std::string script);
   // A script for the first top-level document whose address matches `url_pattern` (WebKit's
-  // pattern, e.g. "quarn://localhost/app/*"), and for no later one: `script` is asked for on the
-  // main thread when the navigation to that document is decided (so work it waits for can run
-  // until then), and its text runs at that document's start, after the other scripts. An empty
-  // text adds nothing.
+  // pattern, e.g. "<scheme>://<host>/app/*": see runtime/url_pattern.hpp), and for no later one: `script` is asked for
+  // on the main thread when the navigation to that document is decided (so work it waits for can run until then), and
+  // its text runs at that document's start, after the other scripts. An empty text adds nothing.
   WebviewWindowBuilder& initialization_script_once(std::function<std::string()> script, std::string url_pattern);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   WebviewWindowBuilder& on_page_ended(PageEndedHandler handler);

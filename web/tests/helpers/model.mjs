@@ -1,6 +1,7 @@
 // The model tests' common start: the clock fixed on a Friday afternoon, a fresh in-memory
 // storage, the document loaded from it, and hooks that record what the model asks of the page.
-import { load, useStorage } from '../../model/state.js';
+import { load } from '../../model/state.js';
+import { useStorage } from '../../model/storage.js';
 import { setHooks } from '../../model/hooks.js';
 import { memStorage } from './mem-storage.mjs';
 

@@ -1,11 +1,12 @@
+#include "runtime/show_in_file_manager.hpp"
+
 #include <gio/gio.h>
 
 #include "runtime/languages.hpp"
-#include "runtime/opener.hpp"
 
 namespace wv {
 
-std::optional<std::string> reveal_item_in_dir(const std::string& path) {
+std::optional<std::string> show_in_file_manager(const std::string& path) {
   if (!g_path_is_absolute(path.c_str())) return "path must be absolute: " + path;
   if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) return "path does not exist: " + path;
   g_autoptr(GFile) file = g_file_new_for_path(path.c_str());

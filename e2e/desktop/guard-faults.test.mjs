@@ -11,6 +11,7 @@ import {
   closeAndExpectExit, closeWindow, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, waitFor,
 } from '../lib/desktop.mjs';
 import { launchProbed, loadDocument, probedApp } from '../lib/page-probe.mjs';
+import { processTree } from '../lib/proc.mjs';
 import { bigDoc } from '../lib/sample-docs.mjs';
 import { STORE, appFolder, storeFile, storedValue } from '../lib/store.mjs';
 import {
@@ -28,7 +29,12 @@ let stored; // the document's text as the web view stored it
 const asideFolder = (home) => join(appFolder(home), 'damaged');
 const copiesFolder = (home) => join(appFolder(home), 'saved-documents');
 const newestCopy = (home) => join(copiesFolder(home), 'document.json');
-const damageStore = (home) => overwrite(storeFile(home), 0, 'GARBAGEGARBAGEGARBAGE');
+// Garbage over the database's header, and over its log's when the web view left one: SQLite reads
+// the newest pages from the log, which would otherwise hide the damage.
+const damageStore = async (home) => {
+  for (const file of [storeFile(home), `${storeFile(home)}-wal`])
+    if (existsSync(file)) await overwrite(file, 0, 'GARBAGEGARBAGEGARBAGE');
+};
 const readStored = (app) => app.probe.run(`return localStorage.getItem('${STORE}')`);
 const toastText = (app) => app.probe.run("return document.querySelector('#toast.on')?.textContent ?? null");
 const addGlass = (app) => app.probe.run("document.querySelector('#wplus').click()");
@@ -294,11 +300,12 @@ test('a store damaged after a session with changes: the next start brings back t
       env: { QUARN_COPY_INTERVAL_SECONDS: '1' },
       end: async ({ app }, dataHome, shown) => {
         await waitFor(async () => (await readText(newestCopy(dataHome))) === shown, { timeout: 15000, what: 'the copy while running' });
+        // The web view's processes outlive the program a moment and may write the store as they
+        // end: damaged before that, the store could be mended by its log.
+        const helpers = processTree(app.pid).filter((p) => p.pid !== app.pid).map((p) => p.pid);
         app.kill();
         await app.exited;
-        // The web view's network process outlives the program a moment and writes the store's log
-        // into it as it ends: damaged before that, the store would be mended by the log.
-        await waitFor(async () => !existsSync(`${storeFile(dataHome)}-wal`), { timeout: 15000, what: 'the store closed' });
+        await waitFor(async () => helpers.every((pid) => !existsSync(`/proc/${pid}`)), { timeout: 15000, what: 'the web view\'s processes to end' });
       },
     },
   ];

@@ -130,23 +130,26 @@ test('a damaged store or document text is moved aside and the last good copy com
   }
 });
 
-test('a damaged document text without a copy is kept by the shell, which alone says so', async () => {
+test('a damaged document text without a copy is kept by the shell, which alone says so, and where', async () => {
   const dataHome = await fromTemplate();
   try {
     await rm(join(appFolder(dataHome), 'saved-documents'), { recursive: true, force: true });
     const cut = stored.slice(0, 3000);
     await storeText(dataHome, STORE, cut);
     const { app, win } = await started(dataHome);
+    let notice;
     try {
       assert.equal(await toastText(app), null, 'the page tells nothing of its own');
       assert.equal(await app.probe.run("return document.querySelector('.wiz') !== null"), true, 'the setup wizard');
       assert.equal(await readStored(app), cut, 'nothing stored over it before the user does anything');
-      assert.match((await noticesOf(app)).join(' '), /beschädigt/);
+      notice = (await noticesOf(app)).join(' ');
       await closeAndExpectExit(x, win, app);
     } finally {
       app.kill();
     }
     const [folder] = await readdir(join(appFolder(dataHome), 'damaged'));
+    assert.match(notice, /beschädigt/);
+    assert.ok(notice.includes(join(appFolder(dataHome), 'damaged', folder)), notice);
     assert.equal(await readFile(join(appFolder(dataHome), 'damaged', folder, `${STORE}.json`), 'utf8'), cut);
   } finally {
     await removeDir(dataHome);

@@ -1,9 +1,12 @@
 #include "data_safety.hpp"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
+#include "app/messages.hpp"
 #include "runtime/dialogs.hpp"
 #include "runtime/main_loop.hpp"
 #include "runtime/window_control.hpp"
@@ -12,18 +15,35 @@ namespace quarn {
 namespace {
 
 constexpr const char* WINDOW = "main";
-// Not the main window's title: a dialog is a window of its own, and the desktop lists both.
-constexpr const char* ERROR_TITLE = "Quarn Fit – Fehler";
-constexpr const char* NOTE_TITLE = "Quarn Fit – Hinweis";
 constexpr const char* APP_PAGE_PATTERN = "quarn://localhost/quarn-fit/*";
 constexpr unsigned ROOM_CHECK_SECONDS = 5;
 constexpr const char* ROOM_NOTICE = "storage";
 constexpr const char* START_NOTICE = "restored";
 constexpr const char* PAGE_NOTICE = "page-ended";
+constexpr const char* COPY_NOTICE = "copy";
+constexpr int CLOSE_WAIT_STEPS = 200;
+constexpr std::chrono::milliseconds CLOSE_WAIT_STEP{10};
 
 void log(const std::string& text) {
   std::fprintf(stderr, "quarn-fit: %s\n", text.c_str());
   std::fflush(stderr);
+}
+
+unsigned copy_interval() {
+  const char* text = std::getenv(COPY_INTERVAL_VARIABLE);
+  if (!text || !*text) return COPY_INTERVAL_SECONDS;
+  char* end = nullptr;
+  const unsigned long seconds = std::strtoul(text, &end, 10);
+  return *end == '\0' && seconds > 0 && seconds <= COPY_INTERVAL_SECONDS ? static_cast<unsigned>(seconds)
+                                                                         : COPY_INTERVAL_SECONDS;
+}
+
+wv::Message as_message(MessageText text) {
+  using Tone = MessageText::Tone;
+  const wv::MessageKind kind = text.tone == Tone::Info      ? wv::MessageKind::Info
+                               : text.tone == Tone::Warning ? wv::MessageKind::Warning
+                                                            : wv::MessageKind::Error;
+  return {kind, std::move(text.title), std::move(text.primary), std::move(text.secondary), std::move(text.buttons)};
 }
 
 std::string storage_event(bool writable) {
@@ -35,100 +55,151 @@ std::string storage_event(bool writable) {
 
 void tell_start_failure(const wv::BuildError& error) {
   using Kind = wv::BuildError::Kind;
-  wv::Message message{wv::MessageKind::Error, ERROR_TITLE, {}, {}, {"OK"}};
   switch (error.kind) {
     case Kind::NoDisplay: return;
-    case Kind::AlreadyRunning:
-      message.kind = wv::MessageKind::Info;
-      message.title = NOTE_TITLE;
-      message.primary = "Quarn Fit läuft bereits.";
-      message.secondary =
-          "Deine Daten sind schon in einem anderen Fenster von Quarn Fit geöffnet. Wechsle bitte zu diesem "
-          "Fenster; ein zweites kann nicht starten.";
-      break;
-    case Kind::DataFolder:
-      message.primary = "Quarn Fit kann seinen Datenordner nicht verwenden.";
-      message.secondary =
-          "Deine Daten wurden nicht verändert. Prüfe, ob der Ordner besteht und du darin schreiben "
-          "darfst, und starte Quarn Fit dann erneut.\n\nFehler: " +
-          error.text;
-      break;
+    case Kind::AlreadyRunning: wv::show_message(as_message(already_running())); return;
+    case Kind::DataFolder: wv::show_message(as_message(data_folder_failure(error.text))); return;
     case Kind::Other: tell_start_failure(error.text); return;
   }
-  wv::show_message(message);
 }
 
-void tell_start_failure(const std::string& detail) {
-  wv::show_message({wv::MessageKind::Error,
-                    ERROR_TITLE,
-                    "Quarn App konnte nicht gestartet werden.",
-                    "Deine Daten wurden nicht verändert.\n\nFehler: " + detail,
-                    {"OK"}});
-}
+void tell_start_failure(const std::string& detail) { wv::show_message(as_message(start_failure(detail))); }
 
-std::optional<std::string> DataSafety::before_window(wv::App& app) {
+std::optional<std::string> DataSafety::attach(wv::App& app, wv::WebviewWindowBuilder& window) {
   app_.emplace(app);
   paths_ = store_paths(app.data_dir());
-  const RoomCheck room = check_room(paths_);
-  if (!room.ok()) {
-    wv::show_message(
-        {wv::MessageKind::Error, ERROR_TITLE, room_refusal_title(room), room_refusal_text(paths_, room), {"OK"}});
-    return room_log(paths_, room);
+  room_ = check_room(paths_);
+  if (!room_.ok()) {
+    wv::show_message(as_message(room_refusal(paths_, room_)));
+    return room_log(paths_, room_);
   }
-  // Reading close to a megabyte of store takes some milliseconds, and writing its copy to the disk
-  // may take longer; the window and the forwarding page take far longer than the first, nothing
-  // opens the store before the application page, and nothing at all waits for the copy.
-  std::promise<StartReport> checked;
-  start_ = checked.get_future();
-  std::thread([paths = paths_, checked = std::move(checked)]() mutable {
-    const std::time_t now = std::time(nullptr);
-    StartReport report = guard_store(paths, now);
-    const bool sound = report.found.health == Inspection::Health::Sound;
-    const std::string text = sound ? std::move(report.found.text) : std::string();
-    checked.set_value(std::move(report));
-    if (sound)
-      if (const auto problem = keep_copy(paths, text, now)) log("cannot keep a copy of the document: " + *problem);
-  }).detach();
-  return std::nullopt;
-}
-
-std::string DataSafety::store_checked() {
-  const StartReport report = start_.get();
-  using Health = Inspection::Health;
-  const Health health = report.found.health;
-  if (health == Health::Damaged || health == Health::BadText || report.restored)
-    log("the stored document: " + report.found.detail);
-  if (report.problem) log(*report.problem);
-  if (report.restored) log("restored the copy " + report.restored->path);
-  if (!report.aside.empty()) log("moved what was damaged to " + report.aside);
-  if (const auto notice = start_notice(report)) {
-    wv::show_notice(*app_, WINDOW, START_NOTICE, report.restored ? wv::MessageKind::Info : wv::MessageKind::Warning,
-                    *notice, true);
-    log(*notice);
+  // The web view opens the store as soon as it shows a document of the application's origin (the
+  // forwarding start page too), and deletes a store it cannot read: so the store is made safe before
+  // the window exists, and a store that cannot be made safe keeps the window from being built.
+  const std::time_t now = std::time(nullptr);
+  const StoreStamp stamp = store_stamp(paths_);
+  StartReport report = guard_store(paths_, now);
+  if (report.refused) {
+    log("the store could not be made safe, so the page is not opened: " + report.found.detail);
+    wv::show_message(as_message(guard_refusal(paths_, *report.refused)));
+    return report.refused->log();
   }
-  return report.restored ? restore_script(STORE_KEY, report.restored->text) : std::string();
-}
+  tell_start(report);
+  if (report.restored)
+    window.initialization_script_once([script = restore_script(STORE_KEY, report.restored->text)] { return script; },
+                                      APP_PAGE_PATTERN);
+  if (report.found.health == Inspection::Health::Sound) {
+    // Writing the copy to the disk may take longer than reading the store; nothing waits for it.
+    wv::spawn_blocking([this, stamp, text = std::move(report.found.text), now] {
+      const std::lock_guard lock(copying_);
+      const auto failure = keep_copy(paths_, text, now);
+      copy_kept(failure);
+      if (!failure) copied_ = stamp;
+    });
+  }
 
-void DataSafety::configure(wv::WebviewWindowBuilder& window) {
-  window.initialization_script_once([this] { return store_checked(); }, APP_PAGE_PATTERN);
   window.on_page_ended([this](wv::App& app, const std::string& label) {
     // Not inside the web view's signal: the answer may need a dialog of its own.
     wv::post_to_main([this, app, label]() mutable { page_ended(app, label); });
   });
-}
+  window.on_close_request([this](wv::App& app, const std::string& label) { return may_close(app, label); });
 
-void DataSafety::after_window() {
   wv::repeat_on_main(ROOM_CHECK_SECONDS, [this] {
     check_room_now();
     return true;
   });
+  // Only a worker reads the store and writes the copy; the main thread just starts it. While
+  // nothing can be written the room notice says so already, and the store does not change.
+  wv::repeat_on_main(copy_interval(), [this] {
+    if (!blocked_ && !renewing_.exchange(true)) {
+      wv::spawn_blocking([this] {
+        renew_copy(false);
+        renewing_ = false;
+      });
+    }
+    return true;
+  });
+  wv::at_main_loop_end([this] { copy_at_close(); });
+  return std::nullopt;
+}
+
+void DataSafety::tell_start(const StartReport& report) {
+  using Health = Inspection::Health;
+  const Health health = report.found.health;
+  if (health == Health::Damaged || health == Health::BadText || report.restored)
+    log("the stored document: " + report.found.detail);
+  if (report.restored) log("restored the copy " + report.restored->path);
+  for (const auto& copy : report.damaged_copies) log("moved a damaged copy to " + copy);
+  if (!report.aside.empty()) log("moved what was damaged to " + report.aside);
+  if (const auto notice = start_notice(report)) {
+    log(*notice);
+    // Once the window is there.
+    wv::post_to_main([this, notice = *notice, restored = report.restored.has_value()] {
+      wv::show_notice(*app_, WINDOW, START_NOTICE, restored ? wv::MessageKind::Info : wv::MessageKind::Warning, notice,
+                      true);
+    });
+  }
+}
+
+void DataSafety::renew_copy(bool closing) {
+  using Health = Inspection::Health;
+  const std::lock_guard lock(copying_);
+  const StoreStamp stamp = store_stamp(paths_);
+  if (copied_ == stamp) return;
+  Inspection found = inspect_store(paths_);
+  if (found.health != Health::Sound) {
+    // Read while the web view writes, a snapshot may catch half a write: the next time decides.
+    if (found.health != Health::Missing && found.health != Health::NoDocument)
+      log("the store did not read as sound, so its copy waits: " + found.detail);
+    return;
+  }
+  const auto failure = keep_copy(paths_, found.text, std::time(nullptr));
+  if (closing) {
+    if (failure) log("cannot keep a copy of the document at close: " + failure->log());
+  } else {
+    copy_kept(failure);
+  }
+  if (!failure) copied_ = stamp;
+}
+
+void DataSafety::copy_kept(const std::optional<StepFailure>& failure) {
+  if (failure) {
+    log("cannot keep a copy of the document: " + failure->log());
+    copy_failed_ = true;
+    wv::post_to_main([this, text = copy_failure_notice(paths_, *failure)] {
+      wv::show_notice(*app_, WINDOW, COPY_NOTICE, wv::MessageKind::Warning, text, false);
+    });
+  } else if (copy_failed_) {
+    copy_failed_ = false;
+    log("the copy of the document is kept again");
+    wv::post_to_main([this] { wv::hide_notice(*app_, WINDOW, COPY_NOTICE); });
+  }
+}
+
+void DataSafety::copy_at_close() {
+  // The web view's network process writes what the page stored last and closes the store once the
+  // page's process has ended, which closing the window does; the store's log goes with it. Waited
+  // for, briefly, so that the copy holds the last change.
+  for (int waited = 0; waited < CLOSE_WAIT_STEPS && exists(paths_.store + "-wal"); ++waited)
+    std::this_thread::sleep_for(CLOSE_WAIT_STEP);
+  renew_copy(true);
+}
+
+bool DataSafety::may_close(wv::App& app, const std::string& label) {
+  if (check_room_now()) return true;
+  const MessageText question = close_question(room_);
+  const int answer = wv::show_message(as_message(question), &app, label);
+  // The last button, the default, keeps the window open, as does a dialog closed otherwise.
+  const bool close = answer >= 0 && static_cast<std::size_t>(answer) + 1 < question.buttons.size();
+  log(close ? "closing while changes cannot be stored" : "kept open while changes cannot be stored");
+  return close;
 }
 
 bool DataSafety::check_room_now() {
-  const RoomCheck room = check_room(paths_);
-  if (!room.ok()) {
-    wv::show_notice(*app_, WINDOW, ROOM_NOTICE, wv::MessageKind::Error, room_notice(room), false);
-    if (!blocked_) log(room_log(paths_, room));
+  room_ = check_room(paths_);
+  if (!room_.ok()) {
+    wv::show_notice(*app_, WINDOW, ROOM_NOTICE, wv::MessageKind::Error, room_notice(room_), false);
+    if (!blocked_) log(room_log(paths_, room_));
     blocked_ = true;
     // Told at every check, not only at the change: a page loaded since then starts out thinking
     // that it can write.
@@ -153,21 +224,12 @@ void DataSafety::page_ended(wv::App& app, const std::string& label) {
   if (crashes_.on_crash(now) == PageCrashes::Action::Reload) {
     log("the page's web process ended unexpectedly; loading the page again");
     wv::reload_page(app, label);
-    wv::show_notice(app, label, PAGE_NOTICE, wv::MessageKind::Warning,
-                    "Die Anzeige von Quarn Fit wurde unerwartet beendet und neu geladen. Sie zeigt deine "
-                    "gespeicherten Daten.",
-                    true);
+    wv::show_notice(app, label, PAGE_NOTICE, wv::MessageKind::Warning, page_reloaded_notice(), true);
     return;
   }
   log("the page's web process ended again within a minute");
-  const int answer = wv::show_message(
-      {wv::MessageKind::Error,
-       ERROR_TITLE,
-       "Die Anzeige von Quarn Fit wurde erneut unerwartet beendet.",
-       "Das ist innerhalb einer Minute zum zweiten Mal passiert. Deine gespeicherten Daten bleiben erhalten. Du "
-       "kannst Quarn Fit schließen oder die Anzeige noch einmal laden.",
-       {"Neu laden", "Schließen"}},
-      &app, label);
+  const MessageText question = page_ended_again();
+  const int answer = wv::show_message(as_message(question), &app, label);
   if (answer == 0) {
     crashes_.reloaded(PageCrashes::Clock::now());
     wv::reload_page(app, label);

@@ -78,7 +78,6 @@ wv::Context runtime_context(quarn::AppContext app, const quarn::Acl& acl) {
 }
 
 std::optional<std::string> setup_main_window(wv::App& app) {
-  if (auto refused = data_safety.before_window(app)) return refused;
   const std::string title = app.context().name;
   wv::WebviewWindowBuilder window(app, "main", "index.html");
   window.title(title)
@@ -94,12 +93,11 @@ std::optional<std::string> setup_main_window(wv::App& app) {
       })
       // index.html forwards to the application page at once: drawing it would only delay that page.
       .reveal_after_forwarding(true);
-  data_safety.configure(window);
+  if (auto refused = data_safety.attach(app, window)) return refused;
   if (auto error = window.build()) {
     quarn::tell_start_failure(*error);
     return error;
   }
-  data_safety.after_window();
   return std::nullopt;
 }
 

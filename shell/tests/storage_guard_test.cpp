@@ -1,260 +1,20 @@
-// The storage guard on real files: stores made the way the web view makes them (SQLite, WAL,
-// values as UTF-16), damaged the way disks and crashes damage them.
+// The storage guard's start on real files: what it does with each store it finds, with damaged
+// copies, and that a step of its own that fails leaves every byte as it was.
 #include "app/storage_guard.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+
 #include <sys/stat.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <random>
-#include <sstream>
 
-#include "app/json_check.hpp"
+#include "app/messages.hpp"
 #include "app/page_crashes.hpp"
+#include "store_fixture.hpp"
 
-namespace fs = std::filesystem;
+using namespace store_fixture;
 using quarn::Inspection;
 using Health = quarn::Inspection::Health;
-
-namespace {
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// The page's keys as the web view stores them, and the file a damaged text is kept in. Built by
-// appending: GCC 12 warns falsely about std::string + "literal" at -O3.
-std::string store_key_with(std::string_view suffix) {
-  std::string key(quarn::STORE_KEY);
-  key += suffix;
-  return key;
-}
-const std::string KEY = store_key_with("");
-const std::string PAGE_KEY = store_key_with(".page");
-const std::string KEPT_TEXT = store_key_with(".json");
-
-std::string utf16le(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    auto c = static_cast<unsigned char>(utf8[i]);
-    std::uint32_t cp;
-    int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += len;
-    auto unit = [&out](std::uint32_t u) {
-      out += static_cast<char>(u & 0xFF);
-      out += static_cast<char>(u >> 8);
-    };
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      unit(0xD800 + (cp >> 10));
-      unit(0xDC00 + (cp & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
-  return out;
-}
-
-// A document like the page's, large enough to span many database pages.
-std::string sample_document(int days = 300) {
-  nlohmann::json diary = nlohmann::json::object();
-  for (int d = 0; d < days; ++d) {
-    // Keys and ids built by appending: GCC 12 warns falsely about "literal" + std::string at -O3.
-    std::string key = "2025-", id = "i";
-    key += std::to_string(1000 + d);
-    id += std::to_string(d);
-    diary[key] = {{"items", {{{"id", id}, {"meal", "frueh"}, {"n", "Müsli 🥣"}, {"g", 60}, {"k", 230}}}},
-                  {"water", d % 9}};
-  }
-  return nlohmann::json{{"v", 2}, {"profile", nullptr}, {"diary", diary}, {"credit", true}}.dump();
-}
-
-class Store : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("quarn-guard-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    paths_ = quarn::store_paths(root_.string());
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  // Writes the store as the web view does; with `keep_log` the last change stays in the
-  // write-ahead log, as after a crash.
-  void make_store(const std::map<std::string, std::string>& items, bool keep_log = false) {
-    fs::create_directories(fs::path(paths_.store).parent_path());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(paths_.store.c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON "
-                 "CONFLICT FAIL)",
-                 nullptr, nullptr, nullptr);
-    if (keep_log) sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
-    for (const auto& [key, value] : items) {
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db, "INSERT INTO ItemTable VALUES (?1, ?2)", -1, &st, nullptr);
-      const std::string blob = utf16le(value);
-      sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_blob(st, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-      ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
-      sqlite3_finalize(st);
-    }
-    if (keep_log) {
-      // Copies taken while the connection is open: the log as a killed process leaves it.
-      fs::copy_file(paths_.store, root_ / "db", fs::copy_options::overwrite_existing);
-      fs::copy_file(paths_.store + "-wal", root_ / "wal", fs::copy_options::overwrite_existing);
-      sqlite3_close(db);
-      fs::remove(paths_.store + "-shm");
-      fs::copy_file(root_ / "db", paths_.store, fs::copy_options::overwrite_existing);
-      fs::copy_file(root_ / "wal", paths_.store + "-wal", fs::copy_options::overwrite_existing);
-      fs::remove(root_ / "db");
-      fs::remove(root_ / "wal");
-      return;
-    }
-    sqlite3_close(db);
-  }
-
-  void damage(std::uintmax_t offset, std::string_view bytes) {
-    std::fstream f(paths_.store, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(static_cast<std::streamoff>(offset));
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
-  std::map<std::string, std::string> snapshot_of_folder(const fs::path& folder) {
-    std::map<std::string, std::string> out;
-    if (!fs::exists(folder)) return out;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-      if (entry.is_regular_file()) out[fs::relative(entry.path(), folder).string()] = read(entry.path());
-    return out;
-  }
-
-  fs::path root_;
-  quarn::StorePaths paths_;
-};
-
-}  // namespace
-
-TEST(JsonCheck, AgreesWithAFullParser) {
-  const char* cases[] = {"{}", "[]", "0", "-0", "1.5e-3", "\"\"", "true", "null", " {\"a\" : [1, 2, {\"b\": null}] } ",
-                         "\"\\u00e4\\n\\\"\"", "\"Müsli 🥣\"", "[[[[[]]]]]",
-                         // Not JSON:
-                         "", " ", "{", "}", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "01", "1.", ".5", "-", "1e",
-                         "+1", "tru", "nul", "\"abc", "\"\\x\"", "\"\\u12g4\"", "\"\t\"", "[1 2]", "{} {}",
-                         "{\"a\":1}x", "\"\xC3\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"",
-                         "[\"a\"]]", "NaN"};
-  for (const char* text : cases) EXPECT_EQ(quarn::is_json(text), nlohmann::json::accept(text)) << "«" << text << "»";
-}
-
-TEST(JsonCheck, AgreesOnCutAndMutatedDocuments) {
-  const std::string doc = sample_document(40);
-  ASSERT_TRUE(quarn::is_json(doc));
-  std::mt19937 random(7);
-  const std::string bytes = "{}[],:\"\\0123456789.eE+-tfnu \x01\xC3\xA4";
-  for (int i = 0; i < 4000; ++i) {
-    std::string text = doc;
-    if (i % 2) {
-      text.resize(random() % doc.size());
-    } else {
-      text[random() % text.size()] = bytes[random() % bytes.size()];
-    }
-    // The page's JSON.parse takes "\ud800" escapes that the full parser refuses; none come up here.
-    EXPECT_EQ(quarn::is_json(text), nlohmann::json::accept(text)) << i;
-  }
-}
-
-TEST_F(Store, InspectionOfStoresAsTheyAreFound) {
-  const std::string doc = sample_document();
-  struct Case {
-    const char* name;
-    std::function<void()> prepare;
-    Health want;
-  };
-  const Case cases[] = {
-      {"no store", [] {}, Health::Missing},
-      {"sound",
-       [&] {
-         make_store({{KEY, doc}, {PAGE_KEY, "essen"}});
-       },
-       Health::Sound},
-      {"the document only in the log",
-       [&] {
-         make_store({{KEY, doc}}, true);
-       },
-       Health::Sound},
-      {"no document",
-       [&] {
-         make_store({{PAGE_KEY, "essen"}});
-       },
-       Health::NoDocument},
-      {"an empty document",
-       [&] {
-         make_store({{KEY, ""}});
-       },
-       Health::NoDocument},
-      {"the text cut",
-       [&] {
-         make_store({{KEY, doc.substr(0, doc.size() / 2)}});
-       },
-       Health::BadText},
-      {"one bad character",
-       [&] {
-         make_store({{KEY, "{\"v\":2,\"diary\":{}x}"}});
-       },
-       Health::BadText},
-      {"garbage in the header",
-       [&] {
-         make_store({{KEY, doc}});
-         damage(0, "GARBAGEGARBAGEGARBAGE");
-       },
-       Health::Damaged},
-      {"truncated",
-       [&] {
-         make_store({{KEY, doc}});
-         fs::resize_file(paths_.store, fs::file_size(paths_.store) / 3);
-       },
-       Health::Damaged},
-      {"garbage in a page's structure",
-       [&] {
-         make_store({{KEY, doc}});
-         damage(4096 + 8, std::string(64, '\xA5'));
-       },
-       Health::Damaged},
-      {"not a database at all",
-       [&] {
-         fs::create_directories(fs::path(paths_.store).parent_path());
-         write(paths_.store, "hello");
-       },
-       Health::Damaged},
-  };
-  for (const auto& c : cases) {
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    c.prepare();
-    const auto before = snapshot_of_folder(root_);
-    const Inspection found = quarn::inspect_store(paths_);
-    EXPECT_EQ(found.health, c.want) << c.name << ": " << found.detail;
-    if (c.want == Health::Sound) {
-      EXPECT_TRUE(found.text == doc) << c.name;
-    }
-    EXPECT_TRUE(snapshot_of_folder(root_) == before) << c.name << ": the inspection changed the folder";
-  }
-}
 
 TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
   const std::string first = sample_document(10), second = sample_document(11), third = sample_document(12),
@@ -267,27 +27,27 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
     EXPECT_TRUE(report.aside.empty());
     return quarn::keep_copy(paths_, report.found.text, when);
   };
-  make_store({{KEY, first}});
+  make_store({{"quarnfit.v2", first}});
   EXPECT_FALSE(start(1000));
   EXPECT_TRUE(read(paths_.copies + "/document.json") == first);
 
   // Unchanged: only the time is new.
   EXPECT_FALSE(start(2000));
-  auto copy = quarn::newest_good_copy(paths_);
+  auto copy = quarn::scan_copies(paths_).newest_good;
   ASSERT_TRUE(copy);
   EXPECT_TRUE(copy->text == first);
   EXPECT_EQ(copy->taken, 2000);
   EXPECT_FALSE(fs::exists(paths_.copies + "/document-1.json"));
 
-  // Changed three times: three generations, the oldest dropped.
+  // Changed three times on the same day: the newest copy follows, the day's copy keeps the day's
+  // first document.
   for (const auto& [text, when] : {std::pair{second, 3000}, {third, 4000}, {fourth, 5000}}) {
-    make_store({{KEY, text}});
+    make_store({{"quarnfit.v2", text}});
     EXPECT_FALSE(start(when));
   }
   EXPECT_TRUE(read(paths_.copies + "/document.json") == fourth);
-  EXPECT_TRUE(read(paths_.copies + "/document-1.json") == third);
-  EXPECT_TRUE(read(paths_.copies + "/document-2.json") == second);
-  EXPECT_FALSE(fs::exists(paths_.copies + "/document-3.json"));
+  EXPECT_TRUE(read(paths_.copies + "/document-1970-01-01.json") == first);
+  EXPECT_FALSE(fs::exists(paths_.copies + "/document-1.json"));
   EXPECT_FALSE(fs::exists(paths_.copies + "/document.json.tmp"));
 }
 
@@ -305,7 +65,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"damaged, with a copy",
        true,
        [&] {
-         make_store({{KEY, newer}});
+         make_store({{"quarnfit.v2", newer}});
          damage(0, "GARBAGE");
        },
        true,
@@ -313,7 +73,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"damaged with a log beside it, with a copy",
        true,
        [&] {
-         make_store({{KEY, newer}});
+         make_store({{"quarnfit.v2", newer}});
          damage(0, "GARBAGE");
          write(paths_.store + "-wal", std::string(5000, 'w'));
        },
@@ -322,7 +82,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"damaged, no copy",
        false,
        [&] {
-         make_store({{KEY, newer}});
+         make_store({{"quarnfit.v2", newer}});
          fs::resize_file(paths_.store, 1000);
        },
        false,
@@ -330,22 +90,22 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"bad text, with a copy",
        true,
        [&] {
-         make_store({{KEY, "{\"v\":2,"}});
+         make_store({{"quarnfit.v2", "{\"v\":2,"}});
        },
        true,
-       {KEPT_TEXT}},
+       {"quarnfit.v2.json"}},
       {"bad text, no copy",
        false,
        [&] {
-         make_store({{KEY, "{\"v\":2,"}});
+         make_store({{"quarnfit.v2", "{\"v\":2,"}});
        },
        false,
-       {KEPT_TEXT}},
+       {"quarnfit.v2.json"}},
       {"missing, with a copy", true, [] {}, true, {}},
       {"no document, with a copy",
        true,
        [&] {
-         make_store({{PAGE_KEY, "heute"}});
+         make_store({{"quarnfit.v2.page", "heute"}});
        },
        true,
        {}},
@@ -353,28 +113,27 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"no document, no copy",
        false,
        [&] {
-         make_store({{PAGE_KEY, "heute"}});
+         make_store({{"quarnfit.v2.page", "heute"}});
        },
        false,
        {}},
   };
   for (const auto& c : cases) {
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    reset_folder();
     if (c.with_copy) {
       ASSERT_FALSE(quarn::keep_copy(paths_, good, 500));
     }
     c.prepare();
-    const auto found = snapshot_of_folder(fs::path(paths_.store).parent_path());
+    const auto found = tree(fs::path(paths_.store).parent_path());
 
     const auto report = quarn::guard_store(paths_, 1000);
-    EXPECT_FALSE(report.problem) << c.name << ": " << *report.problem;
+    EXPECT_FALSE(report.refused) << c.name << ": " << report.refused->log();
     EXPECT_EQ(report.restored.has_value(), c.restored) << c.name;
     if (report.restored) {
       EXPECT_TRUE(report.restored->text == good) << c.name;
       EXPECT_EQ(report.restored->taken, 500) << c.name;
     }
-    const auto aside = report.aside.empty() ? std::map<std::string, std::string>{} : snapshot_of_folder(report.aside);
+    const auto aside = report.aside.empty() ? std::map<std::string, std::string>{} : tree(report.aside);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : aside) names.push_back(name);
     EXPECT_EQ(names, c.aside) << c.name;
@@ -387,8 +146,8 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
     if (!c.aside.empty() && c.aside.front() == store_name) {
       EXPECT_FALSE(fs::exists(paths_.store)) << c.name;
     }
-    if (c.aside == std::vector<std::string>{KEPT_TEXT}) {
-      EXPECT_EQ(aside.at(KEPT_TEXT), "{\"v\":2,") << c.name;
+    if (c.aside == std::vector<std::string>{"quarnfit.v2.json"}) {
+      EXPECT_EQ(aside.at("quarnfit.v2.json"), "{\"v\":2,") << c.name;
       EXPECT_TRUE(fs::exists(paths_.store)) << c.name << ": a sound database stays";
     }
     EXPECT_EQ(quarn::start_notice(report).has_value(), c.restored || !c.aside.empty()) << c.name;
@@ -400,7 +159,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
 }
 
 TEST_F(Store, AStartNoticeNamesTheCopysDateAndTheFolder) {
-  make_store({{KEY, "{"}});
+  make_store({{"quarnfit.v2", "{"}});
   ASSERT_FALSE(quarn::keep_copy(paths_, "{\"v\":2}", 1765617240));  // 2025-12-13 09:14 UTC
   const auto report = quarn::guard_store(paths_, 1765620000);
   const auto notice = quarn::start_notice(report);
@@ -414,16 +173,228 @@ TEST_F(Store, ADamagedCopyIsPassedOver) {
   ASSERT_FALSE(quarn::keep_copy(paths_, "{\"a\":1}", 100));
   ASSERT_FALSE(quarn::keep_copy(paths_, "{\"a\":2}", 200));
   write(paths_.copies + "/document.json", "{\"a\":");
-  const auto copy = quarn::newest_good_copy(paths_);
+  const auto copy = quarn::scan_copies(paths_).newest_good;
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->text, "{\"a\":1}");
+}
+
+// Copies found damaged at a start are moved aside with whatever else is damaged, never removed,
+// and never taken for the document.
+TEST_F(Store, DamagedCopiesAreMovedAsideNotRemoved) {
+  const std::time_t now = local_noon(2026, 12, 13), day = 24 * 60 * 60;
+  const std::string good = sample_document(20), newer = sample_document(21);
+  const std::string store_name = fs::path(paths_.store).filename().string();
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string restored;             // the copy put back, "" for none
+    std::vector<std::string> aside;   // what the aside folder holds afterwards
+    std::vector<std::string> copies;  // what the copies folder holds afterwards
+  };
+  const Case cases[] = {
+      {"a sound store beside a damaged copy",
+       [&] {
+         make_store({{"quarnfit.v2", newer}});
+         put_copy("document.json", good.substr(0, 100), now - day);
+         put_copy("document-2026-12-12.json", good, now - day);
+       },
+       "",
+       {"document.json"},
+       {"document-2026-12-12.json"}},
+      {"a damaged store and every copy damaged",
+       [&] {
+         make_store({{"quarnfit.v2", newer}});
+         damage(0, "GARBAGE");
+         put_copy("document.json", "", now - day);
+         put_copy("document-2026-12-12.json", "{\"v\":", now - day);
+         put_copy("document-1.json", "\x01\x02", now - 2 * day);
+       },
+       "",
+       {"document-1.json", "document-2026-12-12.json", "document.json", store_name},
+       {}},
+      {"a missing store and every copy damaged",
+       [&] { put_copy("document.json", "{\"v\":", now - day); },
+       "",
+       {"document.json"},
+       {}},
+      {"a damaged text, the newest copy damaged, a day copy good",
+       [&] {
+         make_store({{"quarnfit.v2", "{\"v\":2,"}});
+         put_copy("document.json", "{\"v\":", now - day);
+         put_copy("document-2026-12-11.json", good, now - 2 * day);
+       },
+       "document-2026-12-11.json",
+       {"document.json", "quarnfit.v2.json"},
+       {"document-2026-12-11.json"}},
+  };
+  for (const auto& c : cases) {
+    reset_folder();
+    c.prepare();
+    const auto found = tree(root_);
+    const auto report = quarn::guard_store(paths_, now);
+    EXPECT_FALSE(report.refused) << c.name << ": " << report.refused->log();
+    EXPECT_EQ(report.restored ? fs::path(report.restored->path).filename().string() : "", c.restored) << c.name;
+    std::vector<std::string> aside;
+    for (const auto& [name, bytes] : tree(report.aside)) {
+      aside.push_back(name);
+      // Moved, not changed: a copy aside holds the bytes it held where it was.
+      const std::string was = "saved-documents/" + name;
+      if (found.count(was)) {
+        EXPECT_TRUE(bytes == found.at(was)) << c.name << ": " << name;
+      }
+    }
+    EXPECT_EQ(aside, c.aside) << c.name;
+    std::vector<std::string> copies;
+    for (const auto& [name, bytes] : tree(paths_.copies)) copies.push_back(name);
+    EXPECT_EQ(copies, c.copies) << c.name;
+    for (const auto& moved : report.damaged_copies) {
+      EXPECT_EQ(fs::path(moved).parent_path().string(), report.aside) << c.name;
+    }
+    const auto notice = quarn::start_notice(report);
+    ASSERT_TRUE(notice) << c.name;
+    EXPECT_NE(notice->find("beschädigt"), std::string::npos) << c.name << ": " << *notice;
+    EXPECT_NE(notice->find(report.aside), std::string::npos) << c.name << ": " << *notice;
+    // The next start finds no damaged copy any more.
+    EXPECT_TRUE(quarn::guard_store(paths_, now + 60).damaged_copies.empty()) << c.name;
+  }
+}
+
+// Changes made while the program runs are in the copy that a damage at the next start brings back.
+TEST_F(Store, ADamageAfterASessionBringsBackTheSessionsEnd) {
+  const std::time_t start = local_noon(2026, 12, 13);
+  const std::string morning = sample_document(30), evening = sample_document(31);
+  make_store({{"quarnfit.v2", morning}});
+  auto report = quarn::guard_store(paths_, start);
+  ASSERT_FALSE(quarn::keep_copy(paths_, report.found.text, start));
+  // The check while running: the stamp changed, the store is read and kept.
+  const auto stamp = quarn::store_stamp(paths_);
+  make_store({{"quarnfit.v2", evening}});
+  ASSERT_FALSE(stamp == quarn::store_stamp(paths_));
+  const auto running = quarn::inspect_store(paths_);
+  ASSERT_EQ(running.health, Health::Sound);
+  ASSERT_FALSE(quarn::keep_copy(paths_, running.text, start + 8 * 3600));
+
+  damage(0, "GARBAGE");
+  report = quarn::guard_store(paths_, start + 24 * 3600);
+  ASSERT_TRUE(report.restored);
+  EXPECT_TRUE(report.restored->text == evening);
+  EXPECT_EQ(report.restored->taken, start + 8 * 3600);
+  // The morning's document stays in the day's copy.
+  EXPECT_TRUE(read(paths_.copies + "/document-2026-12-13.json") == morning);
+}
+
+// When a step of the start's own fails, the page must not open the store, and the user's files are
+// exactly as they were found: whatever the start had moved is back.
+TEST_F(Store, AStartThatCannotMakeTheStoreSafeChangesNothing) {
+  using Step = quarn::StepFailure::Step;
+  const std::time_t now = local_noon(2026, 12, 13);
+  const std::string good = sample_document(20), newer = sample_document(21);
+  const std::string store = fs::relative(paths_.store, root_).string();
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // as root, after the files are given to the user
+    std::optional<rlim_t> file_limit;
+    Step step;
+    int error;
+    std::string path;  // below the data folder; a folder named after the time ends in "/"
+  };
+  const auto damaged_store = [&] {
+    make_store({{"quarnfit.v2", newer}});
+    damage(0, "GARBAGE");
+    put_copy("document.json", good, now - 3600);
+  };
+  const Case cases[] = {
+      {"a file in the place of the folder for damaged files",
+       [&] {
+         damaged_store();
+         write(root_ / "damaged", "mine");
+       },
+       std::nullopt, Step::MakeFolder, ENOTDIR, "damaged"},
+      {"the folder for damaged files not the user's",
+       [&] {
+         damaged_store();
+         fs::create_directories(root_ / "damaged");
+       },
+       std::nullopt, Step::MakeFolder, EACCES, "damaged/"},
+      // The snapshot is as large as the store, which is larger than any text in it: without room
+      // for a damaged text there is none for the snapshot either, and the store is not read at all.
+      {"no room to read the store with a damaged text",
+       [&] {
+         make_store({{"quarnfit.v2", "{\"v\":2," + std::string(5000, ' ')}});
+         put_copy("document.json", good, now - 3600);
+       },
+       4096, Step::WriteFile, EFBIG, "store-check.tmp/store"},
+      {"a damaged copy that cannot be moved, after the store was moved",
+       [&] {
+         damaged_store();
+         put_copy("document-2026-12-12.json", "{\"v\":", now - 7200);
+         chmod(paths_.copies.c_str(), 0500);
+       },
+       std::nullopt, Step::MoveFile, EACCES, "saved-documents/document-2026-12-12.json"},
+      {"a copy that cannot be read",
+       [&] {
+         damaged_store();
+         chmod((paths_.copies + "/document.json").c_str(), 0);
+       },
+       std::nullopt, Step::ReadCopy, EACCES, "saved-documents/document.json"},
+      {"a copy that cannot be read beside a sound store",
+       [&] {
+         make_store({{"quarnfit.v2", newer}});
+         put_copy("document.json", good, now - 3600);
+         chmod((paths_.copies + "/document.json").c_str(), 0);
+       },
+       std::nullopt, Step::ReadCopy, EACCES, "saved-documents/document.json"},
+      {"a copies folder that cannot be listed",
+       [&] {
+         damaged_store();
+         chmod(paths_.copies.c_str(), 0300);
+       },
+       std::nullopt, Step::ReadFolder, EACCES, "saved-documents"},
+      {"a damaged store that cannot be moved",
+       [&] {
+         damaged_store();
+         chmod(fs::path(paths_.store).parent_path().c_str(), 0500);
+       },
+       std::nullopt, Step::MoveFile, EACCES, store},
+  };
+  for (const auto& c : cases) {
+    reset_folder();
+    c.prepare();
+    give_away(root_);
+    // What is not the user's stays root's: the folder for damaged files of the second row.
+    if (geteuid() == 0 && fs::exists(root_ / "damaged") && fs::is_directory(root_ / "damaged"))
+      lchown((root_ / "damaged").c_str(), 0, 0);
+    if (geteuid() != 0 && fs::is_directory(root_ / "damaged")) chmod((root_ / "damaged").c_str(), 0500);
+    const auto before = tree(root_);
+    const std::string out = in_child(
+        [this, now] {
+          const auto report = quarn::guard_store(paths_, now);
+          if (!report.refused) return std::string("not refused");
+          const bool quiet = !report.restored && report.aside.empty() && !quarn::start_notice(report);
+          return std::to_string(static_cast<int>(report.refused->step)) + " " + std::to_string(report.refused->error) +
+                 " " + report.refused->path + (quiet ? "" : " <told>");
+        },
+        true, c.file_limit);
+    const std::string want_prefix =
+        std::to_string(static_cast<int>(c.step)) + " " + std::to_string(c.error) + " " + root_.string() + "/" + c.path;
+    EXPECT_EQ(out.substr(0, want_prefix.size()), want_prefix) << c.name << ": " << out;
+    EXPECT_EQ(out.find("<told>"), std::string::npos) << c.name << ": a refused start reports what it did";
+    for (const auto& folder : {root_.string(), paths_.copies, fs::path(paths_.store).parent_path().string()})
+      chmod(folder.c_str(), 0700);
+    if (fs::exists(paths_.copies + "/document.json")) chmod((paths_.copies + "/document.json").c_str(), 0600);
+    EXPECT_TRUE(tree(root_) == before) << c.name << ": the refused start changed the folder";
+    // With the cause removed, the next start goes on as usual.
+    fs::remove_all(root_ / "damaged");
+    const auto next = quarn::guard_store(paths_, now + 60);
+    EXPECT_FALSE(next.refused) << c.name << ": " << next.refused->log();
+  }
 }
 
 TEST_F(Store, RoomAskedForGrowsWithTheStore) {
   auto check = quarn::check_room(paths_);
   EXPECT_TRUE(check.ok());
   EXPECT_EQ(check.needed, quarn::MIN_FREE);
-  make_store({{KEY, sample_document(16000)}});
+  make_store({{"quarnfit.v2", sample_document(16000)}});
   const auto size = fs::file_size(paths_.store);
   ASSERT_GT(size * quarn::STORE_SIZE_FACTOR, quarn::MIN_FREE);
   check = quarn::check_room(paths_);

@@ -104,6 +104,7 @@ void App::run() {
     if (state->windows.empty()) gtk_main_quit();
   });
   gtk_main();
+  run_main_loop_end();
   std::fflush(stdout);
   // Worker threads may still be blocked in jobs nobody waits for; they end with the process.
   std::_Exit(0);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace wv {
 
@@ -28,6 +29,23 @@ void repeat_on_main(unsigned seconds, std::function<bool()> fn) {
         return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       },
       boxed, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
+}
+
+namespace {
+
+std::vector<std::function<void()>>& loop_end() {
+  static std::vector<std::function<void()>> jobs;
+  return jobs;
+}
+
+}  // namespace
+
+void at_main_loop_end(std::function<void()> fn) { loop_end().push_back(std::move(fn)); }
+
+void run_main_loop_end() {
+  auto jobs = std::move(loop_end());
+  loop_end().clear();
+  for (auto& job : jobs) job();
 }
 
 namespace {

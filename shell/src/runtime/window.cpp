@@ -30,6 +30,17 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   ended->handler(ended->app, ended->label);
 }
 
+struct CloseRequest {
+  App app;
+  std::string label;
+  CloseRequestHandler handler;
+};
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* request = static_cast<CloseRequest*>(data);
+  return request->handler(request->app, request->label) ? FALSE : TRUE;
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto* handler = static_cast<NavigationHandler*>(data);
@@ -142,6 +153,12 @@ void connect_page_ended(WebKitWebView* view, const App& app, const std::string& 
       GConnectFlags{});
 }
 
+void connect_close_request(GtkWidget* window, const App& app, const std::string& label, CloseRequestHandler handler) {
+  g_signal_connect_data(
+      window, "delete-event", G_CALLBACK(on_delete_event), new CloseRequest{app, label, std::move(handler)},
+      [](gpointer p, GClosure*) { delete static_cast<CloseRequest*>(p); }, GConnectFlags{});
+}
+
 // The window joins the application's windows until it is destroyed; notices (window_control.hpp)
 // stand above the page, the page takes the rest.
 void add_window(AppState& state, const std::string& label, GtkWidget* window, WebKitWebView* view) {
@@ -210,6 +227,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_page_ended(PageEndedHandler handl
   page_ended_ = std::move(handler);
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::on_close_request(CloseRequestHandler handler) {
+  close_request_ = std::move(handler);
+  return *this;
+}
 WebviewWindowBuilder& WebviewWindowBuilder::reveal_after_forwarding(bool reveal) {
   reveal_after_forwarding_ = reveal;
   return *this;
@@ -241,6 +262,7 @@ std::optional<std::string> WebviewWindowBuilder::build() {
   keep_page_scale(view);
   add_window(state, label_, window, view);
 
+  if (close_request_) connect_close_request(window, app_, label_, std::move(close_request_));
   const std::string start = state.context.origin.serialized() + "/" + start_page_;
   if (reveal_after_forwarding_) reveal_after_forwarded(view, start);
   gtk_widget_show_all(window);

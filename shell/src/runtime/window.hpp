@@ -25,6 +25,10 @@ using NavigationHandler = std::function<bool(const Url& url)>;
 // asked to (it crashed, or the system ended it); the window then shows its last picture, dead.
 using PageEndedHandler = std::function<void(App& app, const std::string& window_label)>;
 
+// Called on the main thread when the window is asked to close (its close button, the window manager,
+// close_window()); true lets it close, false keeps it open. It may ask the user first.
+using CloseRequestHandler = std::function<bool(App& app, const std::string& window_label)>;
+
 class WebviewWindowBuilder {
  public:
   // `start_page` is a path of the application origin (Context::origin), e.g. "index.html".
@@ -51,6 +55,7 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& initialization_script_once(std::function<std::string()> script, std::string url_pattern);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   WebviewWindowBuilder& on_page_ended(PageEndedHandler handler);
+  WebviewWindowBuilder& on_close_request(CloseRequestHandler handler);
   // The start page only forwards to the document the user is meant to see: the web view stays out of
   // sight, the window showing its background colour, until that document has loaded (see
   // reveal_after_forwarded() in runtime/view_reveal.hpp).
@@ -76,6 +81,7 @@ class WebviewWindowBuilder {
   std::string once_pattern_;
   NavigationHandler navigation_;
   PageEndedHandler page_ended_;
+  CloseRequestHandler close_request_;
   bool reveal_after_forwarding_ = false;
 };
 

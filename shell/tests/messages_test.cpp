@@ -40,10 +40,11 @@ TEST(Messages, ARefusedStartNamesTheFolderTheCauseAndWhatToDo) {
     std::vector<std::string> says;
   } cases[] = {
       {{Step::MakeFolder, data + "/damaged", ENOTDIR},
-       {"Der Ordner " + data + "/damaged kann nicht angelegt werden, weil dort schon etwas anderes liegt.",
-        "Benenne das, was dort liegt, um"}},
+       {"Der Ordner " + data + "/damaged kann nicht angelegt werden. Dort liegt etwas anderes im Weg.",
+        "Benenne um oder verschiebe, was dort liegt"}},
       {{Step::MakeFolder, data + "/damaged/2026-12-13_09-14-00", EACCES},
-       {data + "/damaged/2026-12-13_09-14-00", "Dafür fehlen dir die Rechte.", "Lese- und Schreibrechte"}},
+       {data + "/damaged/2026-12-13_09-14-00", "Dafür fehlen dir die Rechte.",
+        "dass du dort lesen und schreiben darfst"}},
       {{Step::WriteFile, data + "/damaged/x/quarnfit.v2.json", ENOSPC},
        {"Die Datei " + data + "/damaged/x/quarnfit.v2.json kann nicht geschrieben werden.", "Schaffe Platz"}},
       {{Step::MoveFile, data + "/saved-documents/document.json", EROFS},

@@ -20,7 +20,9 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
   const std::string first = sample_document(10), second = sample_document(11), third = sample_document(12),
                     fourth = sample_document(13);
   // A start as the program makes it: the store checked, then its document copied.
-  const auto start = [this](std::time_t when) {
+  const std::time_t day = local_noon(2026, 12, 13);
+  const auto start = [this, day](std::time_t after) {
+    const std::time_t when = day + after;
     const auto report = quarn::guard_store(paths_, when);
     EXPECT_EQ(report.found.health, Health::Sound);
     EXPECT_FALSE(report.restored);
@@ -36,7 +38,7 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
   auto copy = quarn::scan_copies(paths_).newest_good;
   ASSERT_TRUE(copy);
   EXPECT_TRUE(copy->text == first);
-  EXPECT_EQ(copy->taken, 2000);
+  EXPECT_EQ(copy->taken, day + 2000);
   EXPECT_FALSE(fs::exists(paths_.copies + "/document-1.json"));
 
   // Changed three times on the same day: the newest copy follows, the day's copy keeps the day's
@@ -46,9 +48,10 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
     EXPECT_FALSE(start(when));
   }
   EXPECT_TRUE(read(paths_.copies + "/document.json") == fourth);
-  EXPECT_TRUE(read(paths_.copies + "/document-1970-01-01.json") == first);
+  EXPECT_TRUE(read(paths_.copies + "/document-2026-12-13.json") == first);
   EXPECT_FALSE(fs::exists(paths_.copies + "/document-1.json"));
   EXPECT_FALSE(fs::exists(paths_.copies + "/document.json.tmp"));
+  EXPECT_FALSE(fs::exists(paths_.copies + "/document-2026-12-13.json.tmp"));
 }
 
 TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {

@@ -61,6 +61,12 @@ TEST(Messages, ARefusedStartNamesTheFolderTheCauseAndWhatToDo) {
     EXPECT_TRUE(has(text, "deine Daten wurden nicht verändert")) << text;
     EXPECT_EQ(message.buttons, std::vector<std::string>{"OK"});
   }
+  // A file that could not be moved back: never "nicht verändert".
+  const std::string aside = data + "/damaged/2026-12-13_09-14-00";
+  const auto message =
+      quarn::guard_refusal(paths(), {Step::MoveFile, data + "/saved-documents/document.json", EIO}, aside);
+  EXPECT_TRUE(has(message.secondary, "liegt unverändert in " + aside + ".")) << message.secondary;
+  EXPECT_FALSE(has(message.secondary, "nicht verändert")) << message.secondary;
 }
 
 TEST(Messages, TheStartNoticeSaysWhatTheStartDid) {

@@ -116,12 +116,14 @@ std::optional<std::string> start_notice(const StartReport& report) {
   return text;
 }
 
-MessageText guard_refusal(const StorePaths& paths, const StepFailure& failure) {
+MessageText guard_refusal(const StorePaths& paths, const StepFailure& failure, const std::string& aside) {
+  const std::string kept = aside.empty() ? "deine Daten wurden nicht verändert."
+                                         : "was Quarn Fit schon verschoben hatte, liegt unverändert in " + aside + ".";
   return {ERROR_TITLE,
           "Quarn Fit startet nicht, weil es deine Daten gerade nicht sichern kann.",
           failed_step(failure) + " " + german_cause(failure.error) +
-              " Deshalb öffnet Quarn Fit deinen Datenspeicher nicht; deine Daten wurden nicht verändert. " +
-              remedy(failure) + "\n\nDatenordner: " + paths.data_dir,
+              " Deshalb öffnet Quarn Fit deinen Datenspeicher nicht; " + kept + " " + remedy(failure) +
+              "\n\nDatenordner: " + paths.data_dir,
           {"OK"},
           MessageText::Tone::Error};
 }

@@ -40,10 +40,11 @@ TEST(Messages, ARefusedStartNamesTheFolderTheCauseAndWhatToDo) {
     std::vector<std::string> says;
   } cases[] = {
       {{Step::MakeFolder, data + "/damaged", ENOTDIR},
-       {"Der Ordner " + data + "/damaged kann nicht angelegt werden, weil dort schon etwas anderes liegt.",
-        "Benenne das, was dort liegt, um"}},
+       {"Der Ordner " + data + "/damaged kann nicht angelegt werden. Dort liegt etwas anderes im Weg.",
+        "Benenne um oder verschiebe, was dort liegt"}},
       {{Step::MakeFolder, data + "/damaged/2026-12-13_09-14-00", EACCES},
-       {data + "/damaged/2026-12-13_09-14-00", "Dafür fehlen dir die Rechte.", "Lese- und Schreibrechte"}},
+       {data + "/damaged/2026-12-13_09-14-00", "Dafür fehlen dir die Rechte.",
+        "dass du dort lesen und schreiben darfst"}},
       {{Step::WriteFile, data + "/damaged/x/quarnfit.v2.json", ENOSPC},
        {"Die Datei " + data + "/damaged/x/quarnfit.v2.json kann nicht geschrieben werden.", "Schaffe Platz"}},
       {{Step::MoveFile, data + "/saved-documents/document.json", EROFS},
@@ -60,6 +61,12 @@ TEST(Messages, ARefusedStartNamesTheFolderTheCauseAndWhatToDo) {
     EXPECT_TRUE(has(text, "deine Daten wurden nicht verändert")) << text;
     EXPECT_EQ(message.buttons, std::vector<std::string>{"OK"});
   }
+  // A file that could not be moved back: never "nicht verändert".
+  const std::string aside = data + "/damaged/2026-12-13_09-14-00";
+  const auto message =
+      quarn::guard_refusal(paths(), {Step::MoveFile, data + "/saved-documents/document.json", EIO}, aside);
+  EXPECT_TRUE(has(message.secondary, "liegt unverändert in " + aside + ".")) << message.secondary;
+  EXPECT_FALSE(has(message.secondary, "nicht verändert")) << message.secondary;
 }
 
 TEST(Messages, TheStartNoticeSaysWhatTheStartDid) {

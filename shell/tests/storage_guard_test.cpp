@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -20,7 +22,9 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
   const std::string first = sample_document(10), second = sample_document(11), third = sample_document(12),
                     fourth = sample_document(13);
   // A start as the program makes it: the store checked, then its document copied.
-  const auto start = [this](std::time_t when) {
+  const std::time_t day = local_noon(2026, 12, 13);
+  const auto start = [this, day](std::time_t after) {
+    const std::time_t when = day + after;
     const auto report = quarn::guard_store(paths_, when);
     EXPECT_EQ(report.found.health, Health::Sound);
     EXPECT_FALSE(report.restored);
@@ -36,7 +40,7 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
   auto copy = quarn::scan_copies(paths_).newest_good;
   ASSERT_TRUE(copy);
   EXPECT_TRUE(copy->text == first);
-  EXPECT_EQ(copy->taken, 2000);
+  EXPECT_EQ(copy->taken, day + 2000);
   EXPECT_FALSE(fs::exists(paths_.copies + "/document-1.json"));
 
   // Changed three times on the same day: the newest copy follows, the day's copy keeps the day's
@@ -46,9 +50,10 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
     EXPECT_FALSE(start(when));
   }
   EXPECT_TRUE(read(paths_.copies + "/document.json") == fourth);
-  EXPECT_TRUE(read(paths_.copies + "/document-1970-01-01.json") == first);
+  EXPECT_TRUE(read(paths_.copies + "/document-2026-12-13.json") == first);
   EXPECT_FALSE(fs::exists(paths_.copies + "/document-1.json"));
   EXPECT_FALSE(fs::exists(paths_.copies + "/document.json.tmp"));
+  EXPECT_FALSE(fs::exists(paths_.copies + "/document-2026-12-13.json.tmp"));
 }
 
 TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
@@ -387,6 +392,90 @@ TEST_F(Store, AStartThatCannotMakeTheStoreSafeChangesNothing) {
     fs::remove_all(root_ / "damaged");
     const auto next = quarn::guard_store(paths_, now + 60);
     EXPECT_FALSE(next.refused) << c.name << ": " << next.refused->log();
+  }
+}
+
+// The disk itself refusing: full or read-only. Mounted in a mount namespace of the child's own,
+// which needs root (or the right to make one); skipped where that is not allowed.
+TEST_F(Store, TheGuardOnAFullOrReadOnlyDisk) {
+  using Step = quarn::StepFailure::Step;
+  const std::time_t now = local_noon(2026, 12, 13);
+  const std::string good = sample_document(20), newer = sample_document(21), big = sample_document(200);
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string mount;  // below the data folder; "" for the data folder itself, bound read-only
+    bool read_only;     // else a tmpfs with room for 4 KiB
+    bool keep;          // keep_copy instead of a start
+    Step step;
+    int error;
+    std::string path;  // below the data folder; a folder named after the time ends in "/"
+  };
+  const auto damaged_text = [&] {
+    make_store({{"quarnfit.v2", "{\"v\":2," + std::string(20000, ' ')}});
+    put_copy("document.json", good, now - 3600);
+  };
+  const Case cases[] = {
+      {"a damaged text, no room where it is to be kept", damaged_text, "damaged", false, false, Step::WriteFile, ENOSPC,
+       "damaged/"},
+      {"a damaged text, the folder for damaged files read-only", damaged_text, "damaged", true, false, Step::MakeFolder,
+       EROFS, "damaged/"},
+      {"a damaged store, the data folder read-only",
+       [&] {
+         make_store({{"quarnfit.v2", newer}});
+         damage(0, "GARBAGE");
+       },
+       "", true, false, Step::MakeFolder, EROFS, "store-check.tmp"},
+      {"a copy with no room for it",
+       [&] {
+         make_store({{"quarnfit.v2", newer}});
+       },
+       "saved-documents", false, true, Step::WriteFile, ENOSPC, "saved-documents/document.json"},
+      {"a copy in a read-only folder",
+       [&] {
+         make_store({{"quarnfit.v2", newer}});
+       },
+       "saved-documents", true, true, Step::WriteFile, EROFS, "saved-documents/document.json"},
+  };
+  for (const auto& c : cases) {
+    reset_folder();
+    c.prepare();
+    fs::create_directories(root_ / c.mount);
+    const auto before = tree(root_);
+    const std::string out = in_child(
+        [&] {
+          const std::string point = (root_ / c.mount).string();
+          if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("<no mount>");
+          const bool mounted =
+              c.mount.empty()
+                  ? mount(point.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                        mount(nullptr, point.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0
+                  : mount("tmpfs", point.c_str(), "tmpfs", c.read_only ? MS_RDONLY : 0, "size=4k,mode=0700") == 0;
+          if (!mounted) return std::string("<no mount>");
+          std::optional<quarn::StepFailure> failure;
+          bool told = false;
+          if (c.keep) {
+            failure = quarn::keep_copy(paths_, big, now);
+          } else {
+            const auto report = quarn::guard_store(paths_, now);
+            failure = report.refused;
+            told = report.restored || !report.aside.empty() || quarn::start_notice(report);
+          }
+          if (!failure) return std::string("no failure");
+          // What the child's own mount holds afterwards: nothing may be left behind there either.
+          const bool left = !tree(point).empty() && !c.mount.empty() && c.mount != "saved-documents";
+          return std::to_string(static_cast<int>(failure->step)) + " " + std::to_string(failure->error) + " " +
+                 failure->path + (told ? " <told>" : "") + (left ? " <left>" : "");
+        },
+        false);
+    if (out == "<no mount>") GTEST_SKIP() << "no mount namespace here";
+    const std::string want =
+        std::to_string(static_cast<int>(c.step)) + " " + std::to_string(c.error) + " " + root_.string() + "/" + c.path;
+    EXPECT_EQ(out.substr(0, want.size()), want) << c.name << ": " << out;
+    EXPECT_EQ(out.find("<told>"), std::string::npos) << c.name << ": " << out;
+    EXPECT_EQ(out.find("<left>"), std::string::npos) << c.name << ": " << out;
+    EXPECT_TRUE(tree(root_) == before) << c.name;
   }
 }
 

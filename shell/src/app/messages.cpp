@@ -37,12 +37,11 @@ bool in_the_way(int error) { return error == ENOTDIR || error == EEXIST; }
 // What the user can do about a failed step, then start again.
 std::string remedy(const StepFailure& failure) {
   const int error = failure.error;
-  if (no_rights(error)) return "Gib dir dort Lese- und Schreibrechte und starte Quarn Fit dann erneut.";
+  if (no_rights(error))
+    return "Sorge dafür, dass du dort lesen und schreiben darfst, und starte Quarn Fit dann erneut.";
   if (no_room(error)) return "Schaffe Platz auf dem Laufwerk und starte Quarn Fit dann erneut.";
   if (error == EROFS) return "Mache das Laufwerk wieder beschreibbar und starte Quarn Fit dann erneut.";
-  if (in_the_way(error))
-    return "Benenne das, was dort liegt, um oder verschiebe es an einen anderen Ort, und starte Quarn Fit dann "
-           "erneut.";
+  if (in_the_way(error)) return "Benenne um oder verschiebe, was dort liegt, und starte Quarn Fit dann erneut.";
   if (error == EIO) return "Prüfe das Laufwerk, sichere deine Dateien und starte Quarn Fit dann erneut.";
   return "Behebe die Ursache und starte Quarn Fit dann erneut.";
 }
@@ -52,10 +51,7 @@ std::string failed_step(const StepFailure& failure) {
   using Step = StepFailure::Step;
   const std::string& path = failure.path;
   switch (failure.step) {
-    case Step::MakeFolder:
-      if (in_the_way(failure.error))
-        return "Der Ordner " + path + " kann nicht angelegt werden, weil dort schon etwas anderes liegt.";
-      return "Der Ordner " + path + " kann nicht angelegt werden.";
+    case Step::MakeFolder: return "Der Ordner " + path + " kann nicht angelegt werden.";
     case Step::WriteFile: return "Die Datei " + path + " kann nicht geschrieben werden.";
     case Step::MoveFile: return "Die Datei " + path + " kann nicht verschoben werden.";
     case Step::ReadCopy: return "Die Sicherungskopie " + path + " kann nicht gelesen werden.";
@@ -120,12 +116,14 @@ std::optional<std::string> start_notice(const StartReport& report) {
   return text;
 }
 
-MessageText guard_refusal(const StorePaths& paths, const StepFailure& failure) {
+MessageText guard_refusal(const StorePaths& paths, const StepFailure& failure, const std::string& aside) {
+  const std::string kept = aside.empty() ? "deine Daten wurden nicht verändert."
+                                         : "was Quarn Fit schon verschoben hatte, liegt unverändert in " + aside + ".";
   return {ERROR_TITLE,
           "Quarn Fit startet nicht, weil es deine Daten gerade nicht sichern kann.",
           failed_step(failure) + " " + german_cause(failure.error) +
-              " Deshalb öffnet Quarn Fit deinen Datenspeicher nicht; deine Daten wurden nicht verändert. " +
-              remedy(failure) + "\n\nDatenordner: " + paths.data_dir,
+              " Deshalb öffnet Quarn Fit deinen Datenspeicher nicht; " + kept + " " + remedy(failure) +
+              "\n\nDatenordner: " + paths.data_dir,
           {"OK"},
           MessageText::Tone::Error};
 }
@@ -139,7 +137,7 @@ std::string copy_failure_notice(const StorePaths& paths, const StepFailure& fail
   } else if (failure.error == EROFS) {
     todo = "Mache das Laufwerk wieder beschreibbar.";
   } else if (in_the_way(failure.error)) {
-    todo = "Benenne das, was in " + paths.copies + " im Weg liegt, um oder verschiebe es.";
+    todo = "Benenne um oder verschiebe, was an der Stelle von " + paths.copies + " liegt.";
   } else {
     todo = "Prüfe den Ordner " + paths.copies + ".";
   }

@@ -28,8 +28,9 @@ std::string german_date_time(std::time_t when);  // "12.12.2026, 09:14 Uhr"
 // The notice after a start that found something (restored, moved aside, damaged copies); nothing
 // after a start that found nothing or was refused.
 std::optional<std::string> start_notice(const StartReport& report);
-// The dialog when the store could not be made safe and the page is not opened.
-MessageText guard_refusal(const StorePaths& paths, const StepFailure& failure);
+// The dialog when the store could not be made safe and the page is not opened; `aside` as the
+// report has it (a file that could not be moved back is there).
+MessageText guard_refusal(const StorePaths& paths, const StepFailure& failure, const std::string& aside = {});
 // The lasting notice while no copy can be kept.
 std::string copy_failure_notice(const StorePaths& paths, const StepFailure& failure);
 

@@ -87,8 +87,11 @@ class Changes {
     for (const auto& folder : folders) flush_folder(folder);
   }
 
-  void undo() {
-    for (auto move = moves_.rbegin(); move != moves_.rend(); ++move) rename(move->second.c_str(), move->first.c_str());
+  // Whether everything is back; if not, what could not be moved back is in folder().
+  bool undo() {
+    bool whole = true;
+    for (auto move = moves_.rbegin(); move != moves_.rend(); ++move)
+      whole = rename(move->second.c_str(), move->first.c_str()) == 0 && whole;
     for (const auto& path : written_) unlink(path.c_str());
     // Only empty folders go: whatever could not be moved back stays in them, unharmed.
     if (!folder_.empty() && rmdir(folder_.c_str()) == 0) folder_.clear();
@@ -96,6 +99,7 @@ class Changes {
     for (const auto& [from, to] : moves_) flush_folder(parent_of(from));
     moves_.clear();
     written_.clear();
+    return whole;
   }
 
  private:
@@ -178,7 +182,7 @@ StartReport guard_store(const StorePaths& paths, std::time_t now, std::string_vi
 
   Changes changes;
   const auto refuse = [&](StepFailure failure) {
-    changes.undo();
+    if (!changes.undo()) report.aside = changes.folder();
     report.refused = std::move(failure);
     return report;
   };

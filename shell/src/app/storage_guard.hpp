@@ -48,6 +48,7 @@ struct StartReport {
   std::string aside;             // folder that now holds what was damaged (store files, text, damaged copies)
   std::vector<std::string> damaged_copies;  // copies found damaged and moved aside (their new paths)
   std::optional<StepFailure> refused;       // the store could not be made safe: do not open the page
+                                            // (with `aside` set when a moved file could not be moved back)
 };
 
 // Checks the store and the copies and acts: damaged copies are moved aside; a store that is

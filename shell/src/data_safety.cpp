@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/messages.hpp"
+#include "app/navigation_policy.hpp"
 #include "runtime/dialogs.hpp"
 #include "runtime/main_loop.hpp"
 #include "runtime/window_control.hpp"
@@ -15,7 +16,6 @@ namespace quarn {
 namespace {
 
 constexpr const char* WINDOW = "main";
-constexpr const char* APP_PAGE_PATTERN = "quarn://localhost/quarn-fit/*";
 constexpr unsigned ROOM_CHECK_SECONDS = 5;
 constexpr const char* ROOM_NOTICE = "storage";
 constexpr const char* START_NOTICE = "restored";
@@ -28,6 +28,9 @@ void log(const std::string& text) {
   std::fprintf(stderr, "quarn-fit: %s\n", text.c_str());
   std::fflush(stderr);
 }
+
+// Every document of the application page, whatever its query: the restored copy goes into the first.
+std::string app_page_pattern() { return std::string(APP_SCHEME) + "://" + std::string(APP_HOST) + "/quarn-fit/*"; }
 
 unsigned copy_interval() {
   const char* text = std::getenv(COPY_INTERVAL_VARIABLE);
@@ -81,13 +84,13 @@ std::optional<std::string> DataSafety::attach(wv::App& app, wv::WebviewWindowBui
   StartReport report = guard_store(paths_, now);
   if (report.refused) {
     log("the store could not be made safe, so the page is not opened: " + report.found.detail);
-    wv::show_message(as_message(guard_refusal(paths_, *report.refused)));
+    wv::show_message(as_message(guard_refusal(paths_, *report.refused, report.aside)));
     return report.refused->log();
   }
   tell_start(report);
   if (report.restored)
     window.initialization_script_once([script = restore_script(STORE_KEY, report.restored->text)] { return script; },
-                                      APP_PAGE_PATTERN);
+                                      app_page_pattern());
   if (report.found.health == Inspection::Health::Sound) {
     // Writing the copy to the disk may take longer than reading the store; nothing waits for it.
     wv::spawn_blocking([this, stamp, text = std::move(report.found.text), now] {

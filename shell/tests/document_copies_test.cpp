@@ -116,7 +116,7 @@ TEST_F(Store, CopiesAreRemovedByAgeOnly) {
 TEST_F(Store, ABadDayNeverTakesTheDocumentBeforeItWithin7Days) {
   const std::string years = sample_document(1100), blank = "{\"v\":2,\"profile\":null}";
   const std::time_t day1 = local_noon(2026, 12, 1);
-  make_store({{"quarnfit.v2", years}});
+  make_store({{KEY, years}});
   std::time_t last_with_years = 0;
   for (int day = 1; day <= 12; ++day) {
     const std::time_t start = day1 + (day - 1) * DAY;
@@ -125,7 +125,7 @@ TEST_F(Store, ABadDayNeverTakesTheDocumentBeforeItWithin7Days) {
     ASSERT_FALSE(quarn::keep_copy(paths_, report.found.text, start)) << day;
     if (day >= 2) {
       // The reset, then a new set-up stored while the program runs, and kept by its check.
-      make_store({{"quarnfit.v2", blank + std::string(day, ' ')}});
+      make_store({{KEY, blank + std::string(day, ' ')}});
       ASSERT_FALSE(quarn::keep_copy(paths_, blank + std::string(day, ' '), start + 3600)) << day;
     }
     bool found = false;

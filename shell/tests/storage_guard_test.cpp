@@ -31,7 +31,7 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
     EXPECT_TRUE(report.aside.empty());
     return quarn::keep_copy(paths_, report.found.text, when);
   };
-  make_store({{"quarnfit.v2", first}});
+  make_store({{KEY, first}});
   EXPECT_FALSE(start(1000));
   EXPECT_TRUE(read(paths_.copies + "/document.json") == first);
 
@@ -46,7 +46,7 @@ TEST_F(Store, ASoundDocumentIsCopiedAndTheCopyRenewed) {
   // Changed three times on the same day: the newest copy follows, the day's copy keeps the day's
   // first document.
   for (const auto& [text, when] : {std::pair{second, 3000}, {third, 4000}, {fourth, 5000}}) {
-    make_store({{"quarnfit.v2", text}});
+    make_store({{KEY, text}});
     EXPECT_FALSE(start(when));
   }
   EXPECT_TRUE(read(paths_.copies + "/document.json") == fourth);
@@ -70,7 +70,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"damaged, with a copy",
        true,
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          damage(0, "GARBAGE");
        },
        true,
@@ -78,7 +78,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"damaged with a log beside it, with a copy",
        true,
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          damage(0, "GARBAGE");
          write(paths_.store + "-wal", std::string(5000, 'w'));
        },
@@ -87,7 +87,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"damaged, no copy",
        false,
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          fs::resize_file(paths_.store, 1000);
        },
        false,
@@ -95,22 +95,22 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"bad text, with a copy",
        true,
        [&] {
-         make_store({{"quarnfit.v2", "{\"v\":2,"}});
+         make_store({{KEY, "{\"v\":2,"}});
        },
        true,
-       {"quarnfit.v2.json"}},
+       {KEPT_TEXT}},
       {"bad text, no copy",
        false,
        [&] {
-         make_store({{"quarnfit.v2", "{\"v\":2,"}});
+         make_store({{KEY, "{\"v\":2,"}});
        },
        false,
-       {"quarnfit.v2.json"}},
+       {KEPT_TEXT}},
       {"missing, with a copy", true, [] {}, true, {}},
       {"no document, with a copy",
        true,
        [&] {
-         make_store({{"quarnfit.v2.page", "heute"}});
+         make_store({{PAGE_KEY, "heute"}});
        },
        true,
        {}},
@@ -118,7 +118,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
       {"no document, no copy",
        false,
        [&] {
-         make_store({{"quarnfit.v2.page", "heute"}});
+         make_store({{PAGE_KEY, "heute"}});
        },
        false,
        {}},
@@ -151,8 +151,8 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
     if (!c.aside.empty() && c.aside.front() == store_name) {
       EXPECT_FALSE(fs::exists(paths_.store)) << c.name;
     }
-    if (c.aside == std::vector<std::string>{"quarnfit.v2.json"}) {
-      EXPECT_EQ(aside.at("quarnfit.v2.json"), "{\"v\":2,") << c.name;
+    if (c.aside == std::vector<std::string>{KEPT_TEXT}) {
+      EXPECT_EQ(aside.at(KEPT_TEXT), "{\"v\":2,") << c.name;
       EXPECT_TRUE(fs::exists(paths_.store)) << c.name << ": a sound database stays";
     }
     EXPECT_EQ(quarn::start_notice(report).has_value(), c.restored || !c.aside.empty()) << c.name;
@@ -164,7 +164,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
 }
 
 TEST_F(Store, AStartNoticeNamesTheCopysDateAndTheFolder) {
-  make_store({{"quarnfit.v2", "{"}});
+  make_store({{KEY, "{"}});
   ASSERT_FALSE(quarn::keep_copy(paths_, "{\"v\":2}", 1765617240));  // 2025-12-13 09:14 UTC
   const auto report = quarn::guard_store(paths_, 1765620000);
   const auto notice = quarn::start_notice(report);
@@ -199,7 +199,7 @@ TEST_F(Store, DamagedCopiesAreMovedAsideNotRemoved) {
   const Case cases[] = {
       {"a sound store beside a damaged copy",
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          put_copy("document.json", good.substr(0, 100), now - day);
          put_copy("document-2026-12-12.json", good, now - day);
        },
@@ -208,7 +208,7 @@ TEST_F(Store, DamagedCopiesAreMovedAsideNotRemoved) {
        {"document-2026-12-12.json"}},
       {"a damaged store and every copy damaged",
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          damage(0, "GARBAGE");
          put_copy("document.json", "", now - day);
          put_copy("document-2026-12-12.json", "{\"v\":", now - day);
@@ -224,12 +224,12 @@ TEST_F(Store, DamagedCopiesAreMovedAsideNotRemoved) {
        {}},
       {"a damaged text, the newest copy damaged, a day copy good",
        [&] {
-         make_store({{"quarnfit.v2", "{\"v\":2,"}});
+         make_store({{KEY, "{\"v\":2,"}});
          put_copy("document.json", "{\"v\":", now - day);
          put_copy("document-2026-12-11.json", good, now - 2 * day);
        },
        "document-2026-12-11.json",
-       {"document.json", "quarnfit.v2.json"},
+       {"document.json", KEPT_TEXT},
        {"document-2026-12-11.json"}},
   };
   for (const auto& c : cases) {
@@ -268,12 +268,12 @@ TEST_F(Store, DamagedCopiesAreMovedAsideNotRemoved) {
 TEST_F(Store, ADamageAfterASessionBringsBackTheSessionsEnd) {
   const std::time_t start = local_noon(2026, 12, 13);
   const std::string morning = sample_document(30), evening = sample_document(31);
-  make_store({{"quarnfit.v2", morning}});
+  make_store({{KEY, morning}});
   auto report = quarn::guard_store(paths_, start);
   ASSERT_FALSE(quarn::keep_copy(paths_, report.found.text, start));
   // The check while running: the stamp changed, the store is read and kept.
   const auto stamp = quarn::store_stamp(paths_);
-  make_store({{"quarnfit.v2", evening}});
+  make_store({{KEY, evening}});
   ASSERT_FALSE(stamp == quarn::store_stamp(paths_));
   const auto running = quarn::inspect_store(paths_);
   ASSERT_EQ(running.health, Health::Sound);
@@ -304,7 +304,7 @@ TEST_F(Store, AStartThatCannotMakeTheStoreSafeChangesNothing) {
     std::string path;  // below the data folder; a folder named after the time ends in "/"
   };
   const auto damaged_store = [&] {
-    make_store({{"quarnfit.v2", newer}});
+    make_store({{KEY, newer}});
     damage(0, "GARBAGE");
     put_copy("document.json", good, now - 3600);
   };
@@ -325,7 +325,7 @@ TEST_F(Store, AStartThatCannotMakeTheStoreSafeChangesNothing) {
       // for a damaged text there is none for the snapshot either, and the store is not read at all.
       {"no room to read the store with a damaged text",
        [&] {
-         make_store({{"quarnfit.v2", "{\"v\":2," + std::string(5000, ' ')}});
+         make_store({{KEY, "{\"v\":2," + std::string(5000, ' ')}});
          put_copy("document.json", good, now - 3600);
        },
        4096, Step::WriteFile, EFBIG, "store-check.tmp/store"},
@@ -344,7 +344,7 @@ TEST_F(Store, AStartThatCannotMakeTheStoreSafeChangesNothing) {
        std::nullopt, Step::ReadCopy, EACCES, "saved-documents/document.json"},
       {"a copy that cannot be read beside a sound store",
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          put_copy("document.json", good, now - 3600);
          chmod((paths_.copies + "/document.json").c_str(), 0);
        },
@@ -412,7 +412,7 @@ TEST_F(Store, TheGuardOnAFullOrReadOnlyDisk) {
     std::string path;  // below the data folder; a folder named after the time ends in "/"
   };
   const auto damaged_text = [&] {
-    make_store({{"quarnfit.v2", "{\"v\":2," + std::string(20000, ' ')}});
+    make_store({{KEY, "{\"v\":2," + std::string(20000, ' ')}});
     put_copy("document.json", good, now - 3600);
   };
   const Case cases[] = {
@@ -422,18 +422,18 @@ TEST_F(Store, TheGuardOnAFullOrReadOnlyDisk) {
        EROFS, "damaged/"},
       {"a damaged store, the data folder read-only",
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
          damage(0, "GARBAGE");
        },
        "", true, false, Step::MakeFolder, EROFS, "store-check.tmp"},
       {"a copy with no room for it",
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
        },
        "saved-documents", false, true, Step::WriteFile, ENOSPC, "saved-documents/document.json"},
       {"a copy in a read-only folder",
        [&] {
-         make_store({{"quarnfit.v2", newer}});
+         make_store({{KEY, newer}});
        },
        "saved-documents", true, true, Step::WriteFile, EROFS, "saved-documents/document.json"},
   };
@@ -483,7 +483,7 @@ TEST_F(Store, RoomAskedForGrowsWithTheStore) {
   auto check = quarn::check_room(paths_);
   EXPECT_TRUE(check.ok());
   EXPECT_EQ(check.needed, quarn::MIN_FREE);
-  make_store({{"quarnfit.v2", sample_document(16000)}});
+  make_store({{KEY, sample_document(16000)}});
   const auto size = fs::file_size(paths_.store);
   ASSERT_GT(size * quarn::STORE_SIZE_FACTOR, quarn::MIN_FREE);
   check = quarn::check_room(paths_);

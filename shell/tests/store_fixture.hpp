@@ -32,6 +32,11 @@ namespace fs = std::filesystem;
 // The user that the rights tests run as when the tests run as root.
 inline constexpr uid_t UNPRIVILEGED = 65534;
 
+// The page's keys, and the file a damaged text is kept as, all from the one name of the store key.
+inline const std::string KEY = std::string(quarn::STORE_KEY);
+inline const std::string PAGE_KEY = KEY + ".page";
+inline const std::string KEPT_TEXT = KEY + ".json";
+
 inline std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

@@ -52,49 +52,49 @@ TEST_F(Store, InspectionOfStoresAsTheyAreFound) {
       {"no store", [] {}, Health::Missing},
       {"sound",
        [&] {
-         make_store({{"quarnfit.v2", doc}, {"quarnfit.v2.page", "essen"}});
+         make_store({{KEY, doc}, {PAGE_KEY, "essen"}});
        },
        Health::Sound},
       {"the document only in the log",
        [&] {
-         make_store({{"quarnfit.v2", doc}}, true);
+         make_store({{KEY, doc}}, true);
        },
        Health::Sound},
       {"no document",
        [&] {
-         make_store({{"quarnfit.v2.page", "essen"}});
+         make_store({{PAGE_KEY, "essen"}});
        },
        Health::NoDocument},
       {"an empty document",
        [&] {
-         make_store({{"quarnfit.v2", ""}});
+         make_store({{KEY, ""}});
        },
        Health::NoDocument},
       {"the text cut",
        [&] {
-         make_store({{"quarnfit.v2", doc.substr(0, doc.size() / 2)}});
+         make_store({{KEY, doc.substr(0, doc.size() / 2)}});
        },
        Health::BadText},
       {"one bad character",
        [&] {
-         make_store({{"quarnfit.v2", "{\"v\":2,\"diary\":{}x}"}});
+         make_store({{KEY, "{\"v\":2,\"diary\":{}x}"}});
        },
        Health::BadText},
       {"garbage in the header",
        [&] {
-         make_store({{"quarnfit.v2", doc}});
+         make_store({{KEY, doc}});
          damage(0, "GARBAGEGARBAGEGARBAGE");
        },
        Health::Damaged},
       {"truncated",
        [&] {
-         make_store({{"quarnfit.v2", doc}});
+         make_store({{KEY, doc}});
          fs::resize_file(paths_.store, fs::file_size(paths_.store) / 3);
        },
        Health::Damaged},
       {"garbage in a page's structure",
        [&] {
-         make_store({{"quarnfit.v2", doc}});
+         make_store({{KEY, doc}});
          damage(4096 + 8, std::string(64, '\xA5'));
        },
        Health::Damaged},
@@ -121,7 +121,7 @@ TEST_F(Store, InspectionOfStoresAsTheyAreFound) {
 // While the program runs, the web view holds the store open and its changes sit in the log: the
 // check while running sees each change by the stamp and reads it, without touching the files.
 TEST_F(Store, AStoreBeingWrittenIsReadWithItsNewestChange) {
-  make_store({{"quarnfit.v2", sample_document(5)}});
+  make_store({{KEY, sample_document(5)}});
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(paths_.store.c_str(), &db), SQLITE_OK);
   sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
@@ -130,7 +130,7 @@ TEST_F(Store, AStoreBeingWrittenIsReadWithItsNewestChange) {
   for (const int days : {6, 7}) {
     const auto stamp = quarn::store_stamp(paths_);
     const std::string doc = sample_document(days);
-    put(db, "quarnfit.v2", doc);
+    put(db, KEY, doc);
     EXPECT_FALSE(stamp == quarn::store_stamp(paths_)) << days;
     const auto files = tree(root_);
     const Inspection found = quarn::inspect_store(paths_);
@@ -143,7 +143,7 @@ TEST_F(Store, AStoreBeingWrittenIsReadWithItsNewestChange) {
 
 TEST_F(Store, TheStampSeesTheStoreAndItsLogAppearAndGo) {
   const auto empty = quarn::store_stamp(paths_);
-  make_store({{"quarnfit.v2", sample_document(5)}});
+  make_store({{KEY, sample_document(5)}});
   const auto stored = quarn::store_stamp(paths_);
   EXPECT_FALSE(stored == empty);
   write(paths_.store + "-wal", "log");
@@ -158,7 +158,7 @@ TEST_F(Store, TheStampSeesTheStoreAndItsLogAppearAndGo) {
 // A snapshot the data folder has no room for tells nothing about the store: it must not read as a
 // damaged store, which the start would move aside.
 TEST_F(Store, ASnapshotWithoutRoomIsNoDamage) {
-  make_store({{"quarnfit.v2", sample_document(50)}}, true);
+  make_store({{KEY, sample_document(50)}}, true);
   const std::string out = in_child(
       [this] {
         const Inspection found = quarn::inspect_store(paths_);

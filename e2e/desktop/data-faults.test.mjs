@@ -7,88 +7,35 @@ import assert from 'node:assert/strict';
 import { chmod, readdir, readFile, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  closeAndExpectExit, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, waitFor,
-} from '../lib/desktop.mjs';
-import { launchProbed, loadDocument, probedApp } from '../lib/page-probe.mjs';
-import { bigDoc } from '../lib/sample-docs.mjs';
+import { closeAndExpectExit, freshDir, removeDir, screenshot, sleep, waitFor } from '../lib/desktop.mjs';
 import { STORE, STORE_DATABASE, appFolder, storeFile, storeText, storedValue } from '../lib/store.mjs';
 import {
-  IS_ROOT, NOBODY, answerDialog, chownTree, copyFolder, dialogOf, fillDisk, folderBytes, noticesOf, overwrite,
-  smallDisk, truncate, webProcess,
+  IS_ROOT, NOBODY, NOT_SAVED, addGlass, answerDialog, chownTree, dialogOf, faultSession, fillDisk, folderBytes,
+  noticesOf, overwrite, readStored, smallDisk, toastText, truncate, webProcess,
 } from '../lib/faults.mjs';
 
-const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
 const GERMAN_TIME = /\d\d\.\d\d\.\d{4}, \d\d:\d\d Uhr/;
 
 let x;
-let template; // a data folder holding the three-year document, stored and copied by the program
 let stored; // the document's text as the web view stored it
+let session;
+let started, nextStart, refusedStart;
 
-const readStored = (app) => app.probe.run(`return localStorage.getItem('${STORE}')`);
-const toastText = (app) => app.probe.run("return document.querySelector('#toast.on')?.textContent ?? null");
-const addGlass = (app) => app.probe.run("document.querySelector('#wplus').click()");
 const glasses = (text) => {
   const d = new Date();
   const key = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
   return JSON.parse(text).diary[key]?.water ?? 0;
 };
 
-// Starts the program on `dataHome` (as the user `as`) and waits for the application page.
-const started = (dataHome, as = null) => probedApp({ display: x, dataHome, as });
-
-// What a later start shows, the fault gone: the stored document and the notices; then closed.
-async function nextStart(dataHome, as = null) {
-  const { app, win } = await started(dataHome, as);
-  try {
-    const text = await readStored(app);
-    const notices = await noticesOf(app);
-    await closeAndExpectExit(x, win, app);
-    return { text, notices };
-  } finally {
-    app.kill();
-  }
-}
-
-// A start that the program refuses with a dialog: what the dialog said, how the process ended.
-async function refusedStart(dataHome, as = null, name = 'refused') {
-  const app = await launchProbed(x, { dataHome, as });
-  try {
-    const dialog = await dialogOf(app);
-    await screenshot(x, await findWindow(x, { name: dialog.title, pid: app.pid }), `data-faults-${name}`);
-    await answerDialog(x, app, dialog.title);
-    const end = await app.exited;
-    return { dialog, end, loaded: app.probe.events.some((e) => e.event === 'load-finished') };
-  } finally {
-    app.kill();
-  }
-}
-
 before(async () => {
-  x = await startDisplay();
-  template = await freshDir();
-  // First start: the page stores the document; second start: the program keeps its copy.
-  const { app, win } = await started(template);
-  await loadDocument(app, bigDoc());
-  const text = await readStored(app);
-  await waitFor(async () => (await storedValue(template, STORE)) === text, { timeout: 30000, what: 'the stored document' });
-  await closeAndExpectExit(x, win, app);
-  stored = text;
-  const again = await nextStart(template);
-  assert.equal(again.text, stored);
-  assert.ok(existsSync(join(appFolder(template), 'saved-documents', 'document.json')));
+  session = await faultSession('data-faults');
+  ({ x, stored, started, nextStart, refusedStart } = session);
+  assert.ok(existsSync(join(appFolder(session.template), 'saved-documents', 'document.json')));
 });
 
-after(async () => {
-  await x?.stop();
-  if (template) await removeDir(template);
-});
+after(() => session?.stop());
 
-async function fromTemplate(into = null) {
-  const dataHome = into || (await freshDir());
-  await copyFolder(template, dataHome);
-  return dataHome;
-}
+const fromTemplate = (into = null) => session.fromTemplate({ into });
 
 test('a damaged store or document text is moved aside and the last good copy comes back, with a German notice', async (t) => {
   // Each damage resolves with the bytes that the program is to keep aside in damaged/<date_time>/,
@@ -285,7 +232,7 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
 
   await t.test('while running, the database file made read-only: a notice and a toast; nothing lost once mended', async () => {
     const dataHome = await asNobody();
-    const { app, win } = await started(dataHome, NOBODY);
+    const { app, win } = await started(dataHome, { as: NOBODY });
     try {
       await chmod(storeFile(dataHome), 0o444);
       await waitFor(async () => (await noticesOf(app)).join(' ').includes('schreibgeschützt'),

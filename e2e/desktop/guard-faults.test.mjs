@@ -7,23 +7,20 @@ import assert from 'node:assert/strict';
 import { chmod, chown, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import {
-  closeAndExpectExit, closeWindow, findWindow, freshDir, removeDir, screenshot, sleep, startDisplay, waitFor,
-} from '../lib/desktop.mjs';
-import { launchProbed, loadDocument, probedApp } from '../lib/page-probe.mjs';
+import { closeAndExpectExit, closeWindow, findWindow, removeDir, screenshot, sleep, waitFor } from '../lib/desktop.mjs';
 import { processTree } from '../lib/proc.mjs';
-import { bigDoc } from '../lib/sample-docs.mjs';
 import { STORE, appFolder, storeFile, storedValue } from '../lib/store.mjs';
 import {
-  IS_ROOT, NOBODY, answerDialog, chownTree, copyFolder, dialogOf, fillDisk, folderBytes, noticesOf, overwrite,
-  smallDisk,
+  IS_ROOT, NOBODY, NOT_SAVED, addGlass, answerDialog, dialogOf, faultSession, fillDisk, folderBytes, noticesOf,
+  overwrite, readStored, smallDisk, toastText,
 } from '../lib/faults.mjs';
 
-const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
 const ERROR_TITLE = 'Quarn Fit – Fehler';
 
 let x;
 let template; // a data folder holding the three-year document, stored and copied by the program
+let session;
+let started, nextStart, refusedStart;
 let stored; // the document's text as the web view stored it
 
 const asideFolder = (home) => join(appFolder(home), 'damaged');
@@ -35,68 +32,18 @@ const damageStore = async (home) => {
   for (const file of [storeFile(home), `${storeFile(home)}-wal`])
     if (existsSync(file)) await overwrite(file, 0, 'GARBAGEGARBAGEGARBAGE');
 };
-const readStored = (app) => app.probe.run(`return localStorage.getItem('${STORE}')`);
-const toastText = (app) => app.probe.run("return document.querySelector('#toast.on')?.textContent ?? null");
-const addGlass = (app) => app.probe.run("document.querySelector('#wplus').click()");
 const readText = (file) => readFile(file, 'utf8').catch(() => null);
 const bytesOf = async (dir) => new Set(Object.values(await folderBytes(dir)));
 
-// Starts the program on `dataHome` (as the user `as`, with more `env`) and waits for the application page.
-const started = (dataHome, { as = null, env = {} } = {}) => probedApp({ display: x, dataHome, as, env });
-
-// What a later start shows, the fault gone: the stored document and the notices; then closed.
-async function nextStart(dataHome, as = null) {
-  const { app, win } = await started(dataHome, { as });
-  try {
-    const text = await readStored(app);
-    const notices = await noticesOf(app);
-    await closeAndExpectExit(x, win, app);
-    return { text, notices };
-  } finally {
-    app.kill();
-  }
-}
-
-// A start that the program refuses with a dialog: what the dialog said, how the process ended.
-async function refusedStart(dataHome, as, name) {
-  const app = await launchProbed(x, { dataHome, as });
-  try {
-    const dialog = await dialogOf(app);
-    await screenshot(x, await findWindow(x, { name: dialog.title, pid: app.pid }), `guard-faults-${name}`);
-    await answerDialog(x, app, dialog.title);
-    const end = await app.exited;
-    return { dialog, end, loaded: app.probe.events.some((e) => e.event === 'load-finished' && e.uri.includes('/quarn-fit/')) };
-  } finally {
-    app.kill();
-  }
-}
-
 before(async () => {
-  x = await startDisplay();
-  template = await freshDir();
-  // First start: the page stores the document; second start: the program keeps its copy.
-  const { app, win } = await started(template);
-  await loadDocument(app, bigDoc());
-  const text = await readStored(app);
-  await waitFor(async () => (await storedValue(template, STORE)) === text, { timeout: 30000, what: 'the stored document' });
-  await closeAndExpectExit(x, win, app);
-  stored = text;
-  const again = await nextStart(template);
-  assert.equal(again.text, stored);
+  session = await faultSession('guard-faults');
+  ({ x, template, stored, started, nextStart, refusedStart } = session);
   assert.equal(await readText(newestCopy(template)), stored);
 });
 
-after(async () => {
-  await x?.stop();
-  if (template) await removeDir(template);
-});
+after(() => session?.stop());
 
-async function fromTemplate(owner = null) {
-  const dataHome = await freshDir();
-  await copyFolder(template, dataHome);
-  if (owner) await chownTree(dataHome, owner);
-  return dataHome;
-}
+const fromTemplate = (owner = null) => session.fromTemplate({ owner });
 
 test('a damaged store whose folder for damaged files is blocked: refused, nothing changed; once unblocked, the copy comes back',
   { skip: !IS_ROOT && 'a folder owned by another user needs root' }, async (t) => {
@@ -247,7 +194,7 @@ test('closing while the disk is full asks first', { skip: !IS_ROOT && 'mounting 
       const disk = await smallDisk('24m');
       try {
         const dataHome = join(disk.dir, 'home');
-        await copyFolder(template, dataHome);
+        await session.fromTemplate({ into: dataHome });
         const { app, win } = await started(dataHome);
         try {
           const filler = await fillDisk(disk.dir);

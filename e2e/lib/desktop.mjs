@@ -25,8 +25,6 @@ import { APP_TITLE, ARTIFACTS, EXE, XCTL } from './app.mjs';
 const run = promisify(execFile);
 
 export { ROOT, BUILD_DIR, EXE, XCTL, ARTIFACTS, APP_IDENTIFIER, APP_TITLE } from './app.mjs';
-// What the program stored, beside the window, for the desktop tests that check both.
-export { localStorageFile, storedValue, localStorageContains } from './store.mjs';
 
 // Runs xdotool on the display `x` (arguments as strings or numbers).
 export const xdotool = (x, ...args) => run('xdotool', args.map(String), { env: x.env });

@@ -5,11 +5,13 @@ import { execFile } from 'node:child_process';
 import { chown, cp, open, readdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { findWindow, freshDir, waitFor, xdotool } from './desktop.mjs';
+import {
+  closeAndExpectExit, findWindow, freshDir, removeDir, screenshot, startDisplay, waitFor, xdotool,
+} from './desktop.mjs';
+import { launchProbed, loadDocument, probedApp } from './page-probe.mjs';
 import { processTree } from './proc.mjs';
-
-// The store's path and key, and writing a text into it, for the faults that damage it.
-export { STORE, appFolder, storeFile, storeText } from './store.mjs';
+import { bigDoc } from './sample-docs.mjs';
+import { STORE, storedValue } from './store.mjs';
 
 const run = promisify(execFile);
 
@@ -102,4 +104,76 @@ export async function answerDialog(x, app, title, key = 'Return') {
 // The web process under the program's page.
 export function webProcess(pid) {
   return processTree(pid).find((p) => p.comm.startsWith('WebKitWebProces'))?.pid ?? null;
+}
+
+// What the fault tests read and do in the page.
+export const NOT_SAVED = 'Daten konnten nicht gespeichert werden.';
+export const readStored = (app) => app.probe.run(`return localStorage.getItem('${STORE}')`);
+export const toastText = (app) => app.probe.run("return document.querySelector('#toast.on')?.textContent ?? null");
+export const addGlass = (app) => app.probe.run("document.querySelector('#wplus').click()");
+
+// A display and a data folder `template` holding the three-year document as the program stored it
+// (`stored`, its text) and copied it at a second start; the fault tests start from copies of it.
+// `name` prefixes the screenshots of refused starts.
+export async function faultSession(name) {
+  const x = await startDisplay();
+  const template = await freshDir();
+
+  // Starts the program on `dataHome` (as the user `as`, with more `env`) and waits for the application page.
+  const started = (dataHome, { as = null, env = {} } = {}) => probedApp({ display: x, dataHome, as, env });
+
+  // What a later start shows, the fault gone: the stored document and the notices; then closed.
+  async function nextStart(dataHome, as = null) {
+    const { app, win } = await started(dataHome, { as });
+    try {
+      const text = await readStored(app);
+      const notices = await noticesOf(app);
+      await closeAndExpectExit(x, win, app);
+      return { text, notices };
+    } finally {
+      app.kill();
+    }
+  }
+
+  // A start that the program refuses with a dialog: what the dialog said, how the process ended, and
+  // whether the web view loaded anything at all.
+  async function refusedStart(dataHome, as = null, shot = 'refused') {
+    const app = await launchProbed(x, { dataHome, as });
+    try {
+      const dialog = await dialogOf(app);
+      await screenshot(x, await findWindow(x, { name: dialog.title, pid: app.pid }), `${name}-${shot}`);
+      await answerDialog(x, app, dialog.title);
+      const end = await app.exited;
+      return { dialog, end, loaded: app.probe.events.some((e) => e.event === 'load-finished') };
+    } finally {
+      app.kill();
+    }
+  }
+
+  // A copy of the template, in a new folder or `into`, owned by `owner` when given.
+  async function fromTemplate({ into = null, owner = null } = {}) {
+    const dataHome = into || (await freshDir());
+    await copyFolder(template, dataHome);
+    if (owner) await chownTree(dataHome, owner);
+    return dataHome;
+  }
+
+  const stop = async () => {
+    await x.stop();
+    await removeDir(template);
+  };
+  try {
+    // First start: the page stores the document; second start: the program keeps its copy.
+    const { app, win } = await started(template);
+    await loadDocument(app, bigDoc());
+    const stored = await readStored(app);
+    await waitFor(async () => (await storedValue(template, STORE)) === stored, { timeout: 30000, what: 'the stored document' });
+    await closeAndExpectExit(x, win, app);
+    const again = await nextStart(template);
+    if (again.text !== stored) throw new Error('the template\'s second start did not show the stored document');
+    return { x, template, stored, started, nextStart, refusedStart, fromTemplate, stop };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
 }

@@ -35,10 +35,12 @@ TEST(Messages, ACauseFromTheSystemInGerman) {
 TEST(Messages, ARefusedStartNamesTheFolderTheCauseAndWhatToDo) {
   using Step = quarn::StepFailure::Step;
   const std::string data = paths().data_dir;
-  const struct {
+  struct Case {
     quarn::StepFailure failure;
     std::vector<std::string> says;
-  } cases[] = {
+  };
+  // A vector, not an array: GCC 12's optimiser takes a partly built array of these for uninitialised.
+  const std::vector<Case> cases = {
       {{Step::MakeFolder, data + "/damaged", ENOTDIR},
        {"Der Ordner " + data + "/damaged kann nicht angelegt werden. Dort liegt etwas anderes im Weg.",
         "Benenne um oder verschiebe, was dort liegt"}},

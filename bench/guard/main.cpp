@@ -7,7 +7,6 @@
 //   build/bench/guard DOCUMENT.json [rounds]
 // DOCUMENT.json, say the page benchmark's three-year document:
 //   node -e "import('./e2e/lib/sample-docs.mjs').then(m => process.stdout.write(JSON.stringify(m.bigDoc())))"
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,62 +20,12 @@
 #include <vector>
 
 #include "app/storage_guard.hpp"
+#include "store_maker.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string utf16le(const std::string& utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    std::uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(len);
-    const auto unit = [&out](std::uint32_t u) {
-      out += static_cast<char>(u & 0xFF);
-      out += static_cast<char>(u >> 8);
-    };
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      unit(0xD800 + (cp >> 10));
-      unit(0xDC00 + (cp & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
-  return out;
-}
-
-// The store as the web view writes it; with `keep_log` the document stays in the log, as the web
-// view leaves it when the process is killed.
-void make_store(const quarn::StorePaths& paths, const std::string& doc, bool keep_log) {
-  fs::create_directories(fs::path(paths.store).parent_path());
-  sqlite3* db = nullptr;
-  sqlite3_open(paths.store.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL)",
-               nullptr, nullptr, nullptr);
-  if (keep_log) sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO ItemTable VALUES ('quarnfit.v2', ?1)", -1, &st, nullptr);
-  const std::string blob = utf16le(doc);
-  sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-  sqlite3_step(st);
-  sqlite3_finalize(st);
-  if (keep_log) {
-    fs::copy_file(paths.store, paths.data_dir + "/db");
-    fs::copy_file(paths.store + "-wal", paths.data_dir + "/wal");
-    sqlite3_close(db);
-    fs::remove(paths.store + "-shm");
-    fs::rename(paths.data_dir + "/db", paths.store);
-    fs::rename(paths.data_dir + "/wal", paths.store + "-wal");
-    return;
-  }
-  sqlite3_close(db);
-}
 
 struct Side {
   std::string name;
@@ -117,7 +66,11 @@ int main(int argc, char** argv) {
       const fs::path dir = root / (std::string(log ? "log" : "closed") + std::to_string(days));
       fs::create_directories(dir);
       const auto paths = quarn::store_paths(dir.string());
-      make_store(paths, doc, log);
+      if (const auto failed = store_fixture::write_store(paths, {{std::string(quarn::STORE_KEY), doc}}, log);
+          !failed.empty()) {
+        std::fprintf(stderr, "%s\n", failed.c_str());
+        return 1;
+      }
       for (int d = days - 1; d >= 0; --d) quarn::keep_copy(paths, doc, now - d * 24 * 3600);
       folders.push_back({paths, std::string(log ? "log left behind" : "store closed") + ", " +
                                     (days == 1 ? "one copy" : "a week of day copies")});

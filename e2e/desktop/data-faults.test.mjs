@@ -172,12 +172,7 @@ test('the data folder on a disk that is full', { skip: !IS_ROOT && 'mounting a s
         }
         const shown = await readStored(app);
         assert.equal(glasses(shown), glasses(stored) + 3);
-        await rm(filler);
-        await waitFor(async () => !(await noticesOf(app)).join(' ').includes('Speicherplatz'),
-          { timeout: 15000, what: 'the notice to go' });
-        await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the changes on disk' });
-        await closeAndExpectExit(x, win, app);
-        assert.equal((await nextStart(dataHome)).text, shown);
+        assert.equal(await session.roomMadeAgain(app, win, dataHome, filler, shown), shown);
       } finally {
         app.kill();
       }

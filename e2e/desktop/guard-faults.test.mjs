@@ -219,12 +219,7 @@ test('closing while the disk is full asks first', { skip: !IS_ROOT && 'mounting 
           assert.equal(await app.window(), win, 'the window is still open');
           assert.equal(await readStored(app), shown);
 
-          await rm(filler);
-          await waitFor(async () => !(await noticesOf(app)).join(' ').includes('Speicherplatz'),
-            { timeout: 15000, what: 'the notice to go' });
-          await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the change on disk' });
-          await closeAndExpectExit(x, win, app);
-          assert.equal((await nextStart(dataHome)).text, shown);
+          assert.equal(await session.roomMadeAgain(app, win, dataHome, filler, shown), shown);
         } finally {
           app.kill();
         }

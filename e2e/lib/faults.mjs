@@ -150,6 +150,17 @@ export async function faultSession(name) {
     }
   }
 
+  // Room made again on a disk that `filler` had filled while `app` ran: the notice goes, the page
+  // stores `shown` anew, the window closes. Resolves with the text that the next start shows.
+  async function roomMadeAgain(app, win, dataHome, filler, shown) {
+    await rm(filler);
+    await waitFor(async () => !(await noticesOf(app)).join(' ').includes('Speicherplatz'),
+      { timeout: 15000, what: 'the notice to go' });
+    await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the changes on disk' });
+    await closeAndExpectExit(x, win, app);
+    return (await nextStart(dataHome)).text;
+  }
+
   // A copy of the template, in a new folder or `into`, owned by `owner` when given.
   async function fromTemplate({ into = null, owner = null } = {}) {
     const dataHome = into || (await freshDir());
@@ -171,7 +182,7 @@ export async function faultSession(name) {
     await closeAndExpectExit(x, win, app);
     const again = await nextStart(template);
     if (again.text !== stored) throw new Error('the template\'s second start did not show the stored document');
-    return { x, template, stored, started, nextStart, refusedStart, fromTemplate, stop };
+    return { x, template, stored, started, nextStart, refusedStart, roomMadeAgain, fromTemplate, stop };
   } catch (e) {
     await stop();
     throw e;

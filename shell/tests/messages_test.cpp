@@ -140,4 +140,12 @@ TEST(Messages, LastingNoticesAndTheQuestionAtClosing) {
            "keine Sicherungskopie", paths().copies + "/document.json", "Dafür fehlen dir die Rechte.",
            "nicht wiederherstellen", "Gib Quarn Fit in " + paths().copies + " wieder Schreibrechte."})
     EXPECT_TRUE(has(notice, part)) << notice;
+  // An old copy that cannot be removed: the new ones were written, so no word of an unprotected state.
+  const std::string old = paths().copies + "/document-2026-11-01.json";
+  const auto stuck = quarn::copy_failure_notice(paths(), {quarn::StepFailure::Step::RemoveFile, old, EPERM});
+  for (const std::string& part :
+       std::vector<std::string>{"hat deine Daten gesichert", old, "Dafür fehlen dir die Rechte."})
+    EXPECT_TRUE(has(stuck, part)) << stuck;
+  EXPECT_FALSE(has(stuck, "keine Sicherungskopie")) << stuck;
+  EXPECT_FALSE(has(stuck, "nicht wiederherstellen")) << stuck;
 }

@@ -174,15 +174,6 @@ TEST_F(Store, AStartNoticeNamesTheCopysDateAndTheFolder) {
   EXPECT_NE(notice->find("wiederhergestellt"), std::string::npos) << *notice;
 }
 
-TEST_F(Store, ADamagedCopyIsPassedOver) {
-  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"a\":1}", 100));
-  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"a\":2}", 200));
-  write(paths_.copies + "/document.json", "{\"a\":");
-  const auto copy = quarn::scan_copies(paths_).newest_good;
-  ASSERT_TRUE(copy);
-  EXPECT_EQ(copy->text, "{\"a\":1}");
-}
-
 // Copies found damaged at a start are moved aside with whatever else is damaged, never removed,
 // and never taken for the document.
 TEST_F(Store, DamagedCopiesAreMovedAsideNotRemoved) {

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "app/storage_guard.hpp"
+#include "store_maker.hpp"
 
 namespace store_fixture {
 
@@ -63,30 +64,6 @@ inline std::time_t local_noon(int year, int month, int day) {
   t.tm_hour = 12;
   t.tm_isdst = -1;
   return std::mktime(&t);
-}
-
-inline std::string utf16le(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    auto c = static_cast<unsigned char>(utf8[i]);
-    std::uint32_t cp;
-    int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += len;
-    auto unit = [&out](std::uint32_t u) {
-      out += static_cast<char>(u & 0xFF);
-      out += static_cast<char>(u >> 8);
-    };
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      unit(0xD800 + (cp >> 10));
-      unit(0xDC00 + (cp & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
-  return out;
 }
 
 // A document like the page's, large enough to span many database pages.
@@ -185,39 +162,7 @@ class Store : public ::testing::Test {
   // Writes the store as the web view does; with `keep_log` the last change stays in the
   // write-ahead log, as after a crash.
   void make_store(const std::map<std::string, std::string>& items, bool keep_log = false) {
-    fs::create_directories(fs::path(paths_.store).parent_path());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(paths_.store.c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON "
-                 "CONFLICT FAIL)",
-                 nullptr, nullptr, nullptr);
-    if (keep_log) sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
-    for (const auto& [key, value] : items) put(db, key, value);
-    if (keep_log) {
-      // Copies taken while the connection is open: the log as a killed process leaves it.
-      fs::copy_file(paths_.store, root_ / "db", fs::copy_options::overwrite_existing);
-      fs::copy_file(paths_.store + "-wal", root_ / "wal", fs::copy_options::overwrite_existing);
-      sqlite3_close(db);
-      fs::remove(paths_.store + "-shm");
-      fs::copy_file(root_ / "db", paths_.store, fs::copy_options::overwrite_existing);
-      fs::copy_file(root_ / "wal", paths_.store + "-wal", fs::copy_options::overwrite_existing);
-      fs::remove(root_ / "db");
-      fs::remove(root_ / "wal");
-      return;
-    }
-    sqlite3_close(db);
-  }
-
-  static void put(sqlite3* db, const std::string& key, const std::string& value) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO ItemTable VALUES (?1, ?2)", -1, &st, nullptr);
-    const std::string blob = utf16le(value);
-    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
-    sqlite3_finalize(st);
+    ASSERT_EQ(write_store(paths_, items, keep_log), "");
   }
 
   void damage(std::uintmax_t offset, std::string_view bytes) {

@@ -130,7 +130,7 @@ TEST_F(Store, AStoreBeingWrittenIsReadWithItsNewestChange) {
   for (const int days : {6, 7}) {
     const auto stamp = quarn::store_stamp(paths_);
     const std::string doc = sample_document(days);
-    put(db, KEY, doc);
+    ASSERT_TRUE(put(db, KEY, doc));
     EXPECT_FALSE(stamp == quarn::store_stamp(paths_)) << days;
     const auto files = tree(root_);
     const Inspection found = quarn::inspect_store(paths_);

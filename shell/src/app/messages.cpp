@@ -129,6 +129,12 @@ MessageText guard_refusal(const StorePaths& paths, const StepFailure& failure, c
 }
 
 std::string copy_failure_notice(const StorePaths& paths, const StepFailure& failure) {
+  // Old copies go only after the new ones are written: one that stays takes room, nothing more.
+  if (failure.step == StepFailure::Step::RemoveFile)
+    return "Quarn Fit hat deine Daten gesichert, kann aber die alte Sicherungskopie " + failure.path +
+           " nicht entfernen. " + german_cause(failure.error) +
+           " Sie bleibt liegen, bis du sie selbst entfernst; deine Daten und ihre neuen Sicherungskopien sind davon "
+           "nicht betroffen.";
   std::string todo;
   if (no_rights(failure.error)) {
     todo = "Gib Quarn Fit in " + paths.copies + " wieder Schreibrechte.";

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -106,6 +107,11 @@ std::optional<std::string> DataSafety::attach(wv::App& app, wv::WebviewWindowBui
     wv::post_to_main([this, app, label]() mutable { page_ended(app, label); });
   });
   window.on_close_request([this](wv::App& app, const std::string& label) { return may_close(app, label); });
+  window.on_download_failed([](wv::App& app, const std::string& label, const wv::DownloadFailure& failure) {
+    log("the backup could not be saved at " + failure.path + ": " +
+        (failure.error ? std::strerror(failure.error) : "the web view delivered no data"));
+    wv::show_message(as_message(backup_not_saved(failure.path, failure.error, failure.kept_existing)), &app, label);
+  });
 
   wv::repeat_on_main(ROOM_CHECK_SECONDS, [this] {
     check_room_now();

@@ -3,8 +3,9 @@
 // guard and the runtime: the store checked before the web view opens it (and the application page
 // never opened when it could not be made safe), the copy of the document renewed while the window
 // runs and once more when it closes, a notice while writes cannot succeed or a copy cannot be kept,
-// a question before closing while changes cannot be stored, the page loaded again when its process
-// dies, and every failure of the start told in a dialog as well as on standard error.
+// a question before closing while changes cannot be stored, a backup the user saves that cannot be
+// written told in a dialog, the page loaded again when its process dies, and every failure of the
+// start told in a dialog as well as on standard error.
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -37,8 +38,8 @@ class DataSafety {
   // In the setup step, before the window is built, once: refuses the start (after telling the user)
   // when the data folder has no room or cannot be written, or when the store could not be made
   // safe; else hands the window what it needs: the copy to put back, what to do when the page's
-  // process dies and when the window is asked to close. Checks the room and renews the copy from
-  // then on. The error text for the setup step, or nothing.
+  // process dies, when the window is asked to close and when a backup cannot be saved. Checks the room and renews the
+  // copy from then on. The error text for the setup step, or nothing.
   std::optional<std::string> attach(wv::App& app, wv::WebviewWindowBuilder& window);
   // The page's storage_check; false for other commands.
   bool handle_command(wv::Invoke& call);

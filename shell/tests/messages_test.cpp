@@ -27,6 +27,7 @@ TEST(Messages, ACauseFromTheSystemInGerman) {
       {ENOTDIR, "Dort liegt etwas anderes im Weg."},
       {EEXIST, "Dort liegt etwas anderes im Weg."},
       {EIO, "Das Laufwerk meldet einen Lese- oder Schreibfehler."},
+      {ENOENT, "Den Ordner oder die Datei gibt es dort nicht."},
       {EFBIG, "Das System meldet den Fehler 27."},
   };
   for (const auto& c : cases) EXPECT_EQ(quarn::german_cause(c.error), c.says) << c.error;
@@ -148,4 +149,37 @@ TEST(Messages, LastingNoticesAndTheQuestionAtClosing) {
     EXPECT_TRUE(has(stuck, part)) << stuck;
   EXPECT_FALSE(has(stuck, "keine Sicherungskopie")) << stuck;
   EXPECT_FALSE(has(stuck, "nicht wiederherstellen")) << stuck;
+}
+
+TEST(Messages, ABackupThatCannotBeSavedNamesTheFileTheCauseWhatIsSafeAndWhatToDo) {
+  const std::string stick = "/media/anna/STICK/Quarn Fit Daten 2026-12-13.json";
+  struct Case {
+    int error;
+    bool kept_existing;
+    std::vector<std::string> says;
+    std::vector<std::string> never;
+  };
+  const std::vector<Case> cases = {
+      {ENOSPC,
+       true,
+       {"„Quarn Fit Daten 2026-12-13.json“", "/media/anna/STICK", "Auf dem Laufwerk ist kein Platz mehr frei.",
+        "Die Datei, die dort schon lag, ist unverändert.", "Schaffe dort Platz oder wähle einen anderen Ort"},
+       {"keine neue Datei"}},
+      {EACCES,
+       false,
+       {"Dafür fehlen dir die Rechte.", "Dort liegt keine neue Datei.", "in dem du schreiben darfst"},
+       {"schon lag"}},
+      {ENOENT, false, {"Den Ordner oder die Datei gibt es dort nicht.", "Wähle einen anderen Ordner"}, {}},
+      // The web view delivered no data: no system cause to name.
+      {0, false, {"nicht bereitstellen", "Versuche es noch einmal"}, {"Fehler 0"}},
+  };
+  for (const auto& c : cases) {
+    const auto text = quarn::backup_not_saved(stick, c.error, c.kept_existing);
+    EXPECT_EQ(text.title, "Quarn Fit – Fehler");
+    EXPECT_EQ(text.primary, "Deine Daten wurden nicht gesichert.");
+    for (const auto& part : c.says) EXPECT_TRUE(has(text.secondary, part)) << c.error << ": " << text.secondary;
+    for (const auto& part : c.never) EXPECT_FALSE(has(text.secondary, part)) << c.error << ": " << text.secondary;
+    EXPECT_TRUE(has(text.secondary, "Deine Daten in Quarn Fit sind davon nicht betroffen.")) << text.secondary;
+    EXPECT_TRUE(has(text.secondary, "„Daten sichern“")) << text.secondary;
+  }
 }

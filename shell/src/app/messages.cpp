@@ -81,6 +81,7 @@ std::string german_cause(int error) {
   if (error == EROFS) return "Das Laufwerk ist schreibgeschützt.";
   if (in_the_way(error)) return "Dort liegt etwas anderes im Weg.";
   if (error == EIO) return "Das Laufwerk meldet einen Lese- oder Schreibfehler.";
+  if (error == ENOENT) return "Den Ordner oder die Datei gibt es dort nicht.";
   return "Das System meldet den Fehler " + std::to_string(error) + ".";
 }
 
@@ -152,6 +153,31 @@ std::string copy_failure_notice(const StorePaths& paths, const StepFailure& fail
          " Solange das so ist, kann Quarn Fit deine Daten nach einem Schaden am Datenspeicher nicht "
          "wiederherstellen. " +
          todo;
+}
+
+MessageText backup_not_saved(const std::string& path, int error, bool kept_existing) {
+  const auto slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string where;
+  if (no_room(error)) {
+    where = "Schaffe dort Platz oder wähle einen anderen Ort";
+  } else if (no_rights(error) || error == EROFS) {
+    where = "Wähle einen Ordner, in dem du schreiben darfst";
+  } else if (error == ENOENT || in_the_way(error)) {
+    where = "Wähle einen anderen Ordner";
+  } else {
+    where = "Versuche es noch einmal, wenn nötig an einem anderen Ort";
+  }
+  return {ERROR_TITLE,
+          "Deine Daten wurden nicht gesichert.",
+          "Die Datei „" + name + "“ kann in " + folder + " nicht gespeichert werden. " +
+              (error ? german_cause(error) : "Quarn Fit konnte die Daten dafür nicht bereitstellen.") + " " +
+              (kept_existing ? "Die Datei, die dort schon lag, ist unverändert. " : "Dort liegt keine neue Datei. ") +
+              "Deine Daten in Quarn Fit sind davon nicht betroffen. " + where +
+              " und sichere sie dann noch einmal mit „Daten sichern“.",
+          {"OK"},
+          MessageText::Tone::Error};
 }
 
 MessageText room_refusal(const StorePaths& paths, const RoomCheck& check) {

@@ -34,6 +34,11 @@ MessageText guard_refusal(const StorePaths& paths, const StepFailure& failure, c
 // The lasting notice while no copy can be kept.
 std::string copy_failure_notice(const StorePaths& paths, const StepFailure& failure);
 
+// A backup the user chose to save at `path` that could not be written there: `error` is the errno of
+// the step that failed, 0 when the data never arrived; `kept_existing` when a file of that name was
+// there before and is still as it was.
+MessageText backup_not_saved(const std::string& path, int error, bool kept_existing);
+
 // The dialog when the data folder has no room or cannot be written at start.
 MessageText room_refusal(const StorePaths& paths, const RoomCheck& check);
 // The lasting notice while writes cannot succeed.

@@ -1,33 +1,137 @@
 #include "runtime/downloads.hpp"
 
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <utility>
+
+#include "runtime/main_loop.hpp"
+#include "runtime/whole_file.hpp"
 
 namespace wv {
 namespace {
+
+constexpr const char* FAILED_HANDLER = "wv-download-failed";
+constexpr const char* TRANSFER = "wv-download-transfer";
+
+struct FailedHook {
+  App app;
+  std::string label;
+  DownloadFailedHandler handler;
+};
+
+// A download from the user's answer on: where it goes, and where the web view puts it first.
+struct Transfer {
+  std::string target;
+  std::string scratch;  // a private folder; what the web view writes there is removed at the end
+  std::optional<FailedHook> hook;
+  bool failed = false;     // the web view could not deliver the data
+  bool cancelled = false;  // ... because it was cancelled: nothing to tell
+};
+
+template <typename T>
+using GPtr = std::unique_ptr<T, decltype(&g_free)>;
 
 const char* download_folder() {
   const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   return dir ? dir : g_get_home_dir();
 }
 
+void tell(const Transfer& transfer, DownloadFailure failure) {
+  if (!transfer.hook) {
+    g_printerr("download to %s failed: %s\n", failure.path.c_str(),
+               failure.error ? std::strerror(failure.error) : "no data");
+    return;
+  }
+  // Not inside the web view's signal: the handler may open a dialog of its own.
+  post_to_main(
+      [hook = *transfer.hook, failure = std::move(failure)]() mutable { hook.handler(hook.app, hook.label, failure); });
+}
+
+void remove_scratch(const std::string& scratch) {
+  if (GDir* dir = g_dir_open(scratch.c_str(), 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir)) {
+      GPtr<char> path(g_build_filename(scratch.c_str(), name, nullptr), g_free);
+      g_unlink(path.get());
+    }
+    g_dir_close(dir);
+  }
+  g_rmdir(scratch.c_str());
+}
+
+// Off the main thread: the file is flushed to the disk, which may take a while on a slow one.
+void write_to_target(const Transfer& transfer, const std::string& scratch_file) {
+  const bool existed = g_file_test(transfer.target.c_str(), G_FILE_TEST_EXISTS);
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  // Data that cannot be read back from the scratch folder counts as data the web view could not
+  // deliver (error 0).
+  const bool read = g_file_get_contents(scratch_file.c_str(), &bytes, &size, nullptr);
+  const int error = read ? write_whole_file(transfer.target, std::string_view(bytes, size)) : 0;
+  g_free(bytes);
+  remove_scratch(transfer.scratch);
+  if (!read || error) tell(transfer, {transfer.target, error, existed});
+}
+
+void on_failed(WebKitDownload*, GError* error, gpointer data) {
+  auto* transfer = static_cast<Transfer*>(data);
+  transfer->failed = true;
+  transfer->cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+}
+
+// Comes after "failed" too.
+void on_finished(WebKitDownload* download, gpointer data) {
+  const auto* transfer = static_cast<const Transfer*>(data);
+  if (transfer->failed) {
+    remove_scratch(transfer->scratch);
+    if (!transfer->cancelled)
+      tell(*transfer, {transfer->target, 0, g_file_test(transfer->target.c_str(), G_FILE_TEST_EXISTS) != FALSE});
+    return;
+  }
+  const char* destination = webkit_download_get_destination(download);
+  spawn_blocking(
+      [transfer = *transfer, file = std::string(destination ? destination : "")] { write_to_target(transfer, file); });
+}
+
+// The user chose `target`: the web view writes into a scratch folder, and the file reaches `target`
+// only once it is complete.
+void start_transfer(WebKitDownload* download, std::string target) {
+  auto* transfer = new Transfer{std::move(target), {}, {}, false, false};
+  g_object_set_data_full(G_OBJECT(download), TRANSFER, transfer, [](gpointer p) { delete static_cast<Transfer*>(p); });
+  if (WebKitWebView* view = webkit_download_get_web_view(download))
+    if (const auto* hook = static_cast<const FailedHook*>(g_object_get_data(G_OBJECT(view), FAILED_HANDLER)))
+      transfer->hook = *hook;
+  GPtr<char> scratch(g_dir_make_tmp("download-XXXXXX", nullptr), g_free);
+  if (!scratch) {
+    const int error = errno ? errno : EIO;
+    tell(*transfer, {transfer->target, error, g_file_test(transfer->target.c_str(), G_FILE_TEST_EXISTS) != FALSE});
+    // Cancelled quietly: the failure is told already.
+    g_object_set_data(G_OBJECT(download), TRANSFER, nullptr);
+    webkit_download_cancel(download);
+    return;
+  }
+  transfer->scratch = scratch.get();
+  GPtr<char> name(g_path_get_basename(transfer->target.c_str()), g_free);
+  GPtr<char> file(g_build_filename(scratch.get(), name.get(), nullptr), g_free);
+  webkit_download_set_destination(download, file.get());
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), transfer);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), transfer);
+}
+
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* download = static_cast<WebKitDownload*>(data);
-  if (response == GTK_RESPONSE_ACCEPT) {
-    char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (path) {
-      // The dialog has already asked before replacing an existing file.
-      webkit_download_set_allow_overwrite(download, TRUE);
-      webkit_download_set_destination(download, path);
-      g_free(path);
-    } else {
-      webkit_download_cancel(download);
-    }
+  GPtr<char> path(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr,
+                  g_free);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  // The dialog has already asked before replacing an existing file.
+  if (path) {
+    start_transfer(download, path.get());
   } else {
     webkit_download_cancel(download);
   }
-  gtk_widget_destroy(GTK_WIDGET(dialog));
   g_object_unref(download);
 }
 
@@ -64,6 +168,12 @@ void ask_where_to_save_downloads(WebKitWebContext* context, SaveDialogTexts text
   g_signal_connect_data(
       context, "download-started", G_CALLBACK(on_download_started), new SaveDialogTexts(std::move(texts)),
       [](gpointer p, GClosure*) { delete static_cast<SaveDialogTexts*>(p); }, GConnectFlags{});
+}
+
+void tell_failed_downloads(WebKitWebView* view, const App& app, const std::string& label,
+                           DownloadFailedHandler handler) {
+  g_object_set_data_full(G_OBJECT(view), FAILED_HANDLER, new FailedHook{app, label, std::move(handler)},
+                         [](gpointer p) { delete static_cast<FailedHook*>(p); });
 }
 
 }  // namespace wv

@@ -5,6 +5,7 @@
 
 #include "runtime/app_state.hpp"
 #include "runtime/bridge.hpp"
+#include "runtime/downloads.hpp"
 #include "runtime/languages.hpp"
 #include "runtime/once_script.hpp"
 #include "runtime/page_scale.hpp"
@@ -231,6 +232,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_close_request(CloseRequestHandler
   close_request_ = std::move(handler);
   return *this;
 }
+WebviewWindowBuilder& WebviewWindowBuilder::on_download_failed(DownloadFailedHandler handler) {
+  download_failed_ = std::move(handler);
+  return *this;
+}
 WebviewWindowBuilder& WebviewWindowBuilder::reveal_after_forwarding(bool reveal) {
   reveal_after_forwarding_ = reveal;
   return *this;
@@ -259,6 +264,7 @@ std::optional<std::string> WebviewWindowBuilder::build() {
 
   if (navigation_) connect_navigation(view, std::move(navigation_));
   if (page_ended_) connect_page_ended(view, app_, label_, std::move(page_ended_));
+  if (download_failed_) tell_failed_downloads(view, app_, label_, std::move(download_failed_));
   keep_page_scale(view);
   add_window(state, label_, window, view);
 

@@ -29,6 +29,18 @@ using PageEndedHandler = std::function<void(App& app, const std::string& window_
 // close_window()); true lets it close, false keeps it open. It may ask the user first.
 using CloseRequestHandler = std::function<bool(App& app, const std::string& window_label)>;
 
+// A download of the window's page that the user chose a place for and that could not be written
+// there (see runtime/downloads.hpp).
+struct DownloadFailure {
+  std::string path;            // where the user wanted it
+  int error = 0;               // errno of the step that failed; 0 when the web view could not deliver the data
+  bool kept_existing = false;  // a file was there already, and it is still as it was
+};
+
+// Called on the main thread, after the save dialog has closed, for each such download.
+using DownloadFailedHandler =
+    std::function<void(App& app, const std::string& window_label, const DownloadFailure& failure)>;
+
 class WebviewWindowBuilder {
  public:
   // `start_page` is a path of the application origin (Context::origin), e.g. "index.html".
@@ -56,6 +68,7 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   WebviewWindowBuilder& on_page_ended(PageEndedHandler handler);
   WebviewWindowBuilder& on_close_request(CloseRequestHandler handler);
+  WebviewWindowBuilder& on_download_failed(DownloadFailedHandler handler);
   // The start page only forwards to the document the user is meant to see: the web view stays out of
   // sight, the window showing its background colour, until that document has loaded (see
   // reveal_after_forwarded() in runtime/view_reveal.hpp).
@@ -82,6 +95,7 @@ class WebviewWindowBuilder {
   NavigationHandler navigation_;
   PageEndedHandler page_ended_;
   CloseRequestHandler close_request_;
+  DownloadFailedHandler download_failed_;
   bool reveal_after_forwarding_ = false;
 };
 

@@ -127,13 +127,7 @@ test('a backup to a place with room, after the dialog stayed open: the page\'s e
       { what: 'the whole backup at the chosen place' });
     assert.deepEqual(await names(join(s.home, 'Downloads')), [backupName()]);
 
-    // A change after the backup; loading the backup takes the document back to what was saved.
-    await loadDocument(s.app, emptyDoc());
-    await s.click('#side [data-go=profil]');
-    await waitFor(() => s.app.probe.run("return !!document.querySelector('#bkLoad')"), { what: 'the profile page' });
-    await loadFile(s, target);
-    await waitFor(async () => (await readStored(s.app)) === stored, { what: 'the backup as the stored document' });
-    assert.equal(await toastText(s.app), 'Daten geladen');
+    await takesBack(s, target);
     await closeAndExpectExit(x, s.win, s.app);
   } finally {
     await s.end();
@@ -154,18 +148,23 @@ async function loadFile(s, file) {
   await typeInto(win, { text: file }, { key: 'Return' });
 }
 
+// A new set-up replaces the three years of entries; "Daten laden" of `file` brings them back.
+async function takesBack(s, file) {
+  await loadDocument(s.app, emptyDoc());
+  await s.click('#side [data-go=profil]');
+  await waitFor(() => s.app.probe.run("return !!document.querySelector('#bkLoad')"), { what: 'the profile page' });
+  assert.notEqual(await readStored(s.app), stored);
+  await loadFile(s, file);
+  await waitFor(async () => (await readStored(s.app)) === stored, { what: `${file} as the stored document` });
+  assert.equal(await toastText(s.app), 'Daten geladen');
+}
+
 test('a reset or a new set-up is undone with "Daten laden" of the day copy the program kept', async () => {
   const s = await onProfilePage();
   try {
     const dayCopy = join(appFolder(s.dataHome), 'saved-documents', `document-${todayKey()}.json`);
     assert.equal(await readFile(dayCopy, 'utf8'), stored);
-    // A new set-up replaced three years of entries.
-    await loadDocument(s.app, emptyDoc());
-    await s.click('#side [data-go=profil]');
-    await waitFor(() => s.app.probe.run("return !!document.querySelector('#bkLoad')"), { what: 'the profile page' });
-    await loadFile(s, dayCopy);
-    await waitFor(async () => (await readStored(s.app)) === stored, { what: 'the day copy as the stored document' });
-    assert.equal(await toastText(s.app), 'Daten geladen');
+    await takesBack(s, dayCopy);
     await closeAndExpectExit(x, s.win, s.app);
   } finally {
     await s.end();

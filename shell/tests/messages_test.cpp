@@ -167,7 +167,8 @@ TEST(Messages, ABackupThatCannotBeSavedNamesTheFileTheCauseWhatIsSafeAndWhatToDo
        {"keine neue Datei"}},
       {EACCES,
        false,
-       {"Dafür fehlen dir die Rechte.", "Dort liegt keine neue Datei.", "in dem du schreiben darfst"},
+       {"Dafür fehlen dir die Rechte.", "Dort liegt keine neue Datei.",
+        "Wähle einen Ordner, in dem du schreiben darfst, und sichere deine Daten"},
        {"schon lag"}},
       {ENOENT, false, {"Den Ordner oder die Datei gibt es dort nicht.", "Wähle einen anderen Ordner"}, {}},
       // The web view delivered no data: no system cause to name.

@@ -159,23 +159,23 @@ MessageText backup_not_saved(const std::string& path, int error, bool kept_exist
   const auto slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string where;
+  const std::string again = "sichere deine Daten dann noch einmal mit „Daten sichern“.";
+  std::string todo;
   if (no_room(error)) {
-    where = "Schaffe dort Platz oder wähle einen anderen Ort";
+    todo = "Schaffe dort Platz oder wähle einen anderen Ort und " + again;
   } else if (no_rights(error) || error == EROFS) {
-    where = "Wähle einen Ordner, in dem du schreiben darfst";
+    todo = "Wähle einen Ordner, in dem du schreiben darfst, und " + again;
   } else if (error == ENOENT || in_the_way(error)) {
-    where = "Wähle einen anderen Ordner";
+    todo = "Wähle einen anderen Ordner und " + again;
   } else {
-    where = "Versuche es noch einmal, wenn nötig an einem anderen Ort";
+    todo = "Versuche es noch einmal mit „Daten sichern“, wenn nötig an einem anderen Ort.";
   }
   return {ERROR_TITLE,
           "Deine Daten wurden nicht gesichert.",
           "Die Datei „" + name + "“ kann in " + folder + " nicht gespeichert werden. " +
               (error ? german_cause(error) : "Quarn Fit konnte die Daten dafür nicht bereitstellen.") + " " +
               (kept_existing ? "Die Datei, die dort schon lag, ist unverändert. " : "Dort liegt keine neue Datei. ") +
-              "Deine Daten in Quarn Fit sind davon nicht betroffen. " + where +
-              " und sichere sie dann noch einmal mit „Daten sichern“.",
+              "Deine Daten in Quarn Fit sind davon nicht betroffen. " + todo,
           {"OK"},
           MessageText::Tone::Error};
 }

@@ -144,6 +144,33 @@ TEST_F(Store, ABadDayNeverTakesTheDocumentBeforeItWithin7Days) {
   EXPECT_EQ(newest->text, blank + std::string(12, ' '));
 }
 
+// A text the page would not take as its document is never kept: as document.json it would take
+// the place of the good copy that a damaged store is restored from, and as the day's copy that of
+// the day's first document.
+TEST_F(Store, ATextThatIsNoDocumentIsNeverKept) {
+  const std::time_t day1 = local_noon(2026, 12, 5), day9 = local_noon(2026, 12, 13);
+  const std::string good = sample_document(20);
+  const char* texts[] = {
+      "null",     "[]",          "{}", "{\"v\":2,\"profile\":null}", "{\"diary\":null}", "{\"profile\":5,\"diary\":{}}",
+      "\"text\"", "{\"diary\":", ""};
+  for (const char* text : texts) {
+    reset_folder();
+    EXPECT_FALSE(quarn::keep_copy(paths_, text, day9)) << text;
+    EXPECT_FALSE(fs::exists(paths_.copies)) << text << ": a folder made for nothing";
+
+    ASSERT_FALSE(quarn::keep_copy(paths_, good, day1));
+    const auto kept = tree(paths_.copies);
+    // The same day, and a week later when a new day's copy would be written and the first removed.
+    for (const std::time_t when : {day1 + 3600, day9}) {
+      EXPECT_FALSE(quarn::keep_copy(paths_, text, when)) << text;
+      EXPECT_TRUE(tree(paths_.copies) == kept) << text << ": the copies changed";
+    }
+    const auto newest = quarn::scan_copies(paths_).newest_good;
+    ASSERT_TRUE(newest) << text;
+    EXPECT_TRUE(newest->text == good) << text;
+  }
+}
+
 TEST_F(Store, ACopyThatCannotBeKeptSaysWhereAndWhy) {
   const std::time_t now = local_noon(2026, 12, 13);
   struct Case {

@@ -84,12 +84,15 @@ int main(int argc, char** argv) {
       sides.push_back({"scan_copies, " + folder.label, [&folder] { quarn::scan_copies(folder.paths); }, {}});
   }
   const auto& kept = folders.front().paths;
-  std::string changed = doc;
-  sides.push_back({"keep_copy, unchanged", [&] { quarn::keep_copy(kept, doc, now); }, {}});
+  // Changed by a blank at the end, which keeps it a document: a byte changed in the middle may make
+  // it a text that is never kept, and then nothing would be written.
+  const std::string with_blank = doc + " ";
+  bool blank = false;
+  sides.push_back({"keep_copy, unchanged", [&] { quarn::keep_copy(kept, blank ? with_blank : doc, now); }, {}});
   sides.push_back({"keep_copy, changed",
                    [&] {
-                     changed[changed.size() / 2] = changed[changed.size() / 2] == ' ' ? '\t' : ' ';
-                     quarn::keep_copy(kept, changed, now);
+                     blank = !blank;
+                     quarn::keep_copy(kept, blank ? with_blank : doc, now);
                    },
                    {}});
   sides.push_back({"store_stamp", [&] { quarn::store_stamp(kept); }, {}});

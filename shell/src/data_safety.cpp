@@ -7,6 +7,7 @@
 #include <ctime>
 #include <thread>
 
+#include "app/json_check.hpp"
 #include "app/messages.hpp"
 #include "app/navigation_policy.hpp"
 #include "runtime/dialogs.hpp"
@@ -96,6 +97,11 @@ std::optional<std::string> DataSafety::attach(wv::App& app, wv::WebviewWindowBui
     // Writing the copy to the disk may take longer than reading the store; nothing waits for it.
     wv::spawn_blocking([this, stamp, text = std::move(report.found.text), now] {
       const std::lock_guard lock(copying_);
+      if (!is_document(text)) {
+        not_kept();
+        copied_ = stamp;
+        return;
+      }
       const auto failure = keep_copy(paths_, text, now);
       copy_kept(failure);
       if (!failure) copied_ = stamp;
@@ -162,6 +168,12 @@ void DataSafety::renew_copy(bool closing) {
       log("the store did not read as sound, so its copy waits: " + found.detail);
     return;
   }
+  if (!is_document(found.text)) {
+    // Until the store changes again: the page stores a whole document with its next change.
+    not_kept();
+    copied_ = stamp;
+    return;
+  }
   const auto failure = keep_copy(paths_, found.text, std::time(nullptr));
   if (closing) {
     if (failure) log("cannot keep a copy of the document at close: " + failure->log());
@@ -169,6 +181,11 @@ void DataSafety::renew_copy(bool closing) {
     copy_kept(failure);
   }
   if (!failure) copied_ = stamp;
+}
+
+void DataSafety::not_kept() {
+  // Kept as a copy it would replace the good document.json that a damaged store is restored from.
+  log("the stored text is valid JSON but not a document the page would take, so no copy is kept of it");
 }
 
 void DataSafety::copy_kept(const std::optional<StepFailure>& failure) {

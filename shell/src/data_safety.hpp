@@ -54,6 +54,9 @@ class DataSafety {
   // that cannot be kept, and that it can be kept again.
   void renew_copy(bool closing);
   void copy_kept(const std::optional<StepFailure>& failure);
+  // The store holds valid JSON that is no document: said on standard error only, since the page
+  // itself mends such a store and stores a whole document with its next change.
+  void not_kept();
   // After the main loop: the copy once more, with what the page stored last.
   void copy_at_close();
 
@@ -64,7 +67,8 @@ class DataSafety {
   PageCrashes crashes_;
   std::mutex copying_;  // one reader of the store and writer of copies at a time
   std::atomic<bool> renewing_{false};
-  std::optional<StoreStamp> copied_;  // the store as it was when last copied (under copying_)
+  std::optional<StoreStamp> copied_;  // the store as it was when last copied, or found to hold no
+                                      // document to copy (under copying_)
   bool copy_failed_ = false;          // a copy could not be kept (under copying_)
 };
 

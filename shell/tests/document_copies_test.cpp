@@ -16,12 +16,12 @@ constexpr std::time_t DAY = 24 * 60 * 60;
 }  // namespace
 
 TEST_F(Store, ADamagedCopyIsPassedOver) {
-  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"a\":1}", 100));
-  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"a\":2}", 200));
+  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"diary\":{},\"a\":1}", 100));
+  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"diary\":{},\"a\":2}", 200));
   write(paths_.copies + "/document.json", "{\"a\":");
   const auto copy = quarn::scan_copies(paths_).newest_good;
   ASSERT_TRUE(copy);
-  EXPECT_EQ(copy->text, "{\"a\":1}");
+  EXPECT_EQ(copy->text, "{\"diary\":{},\"a\":1}");
 }
 
 TEST_F(Store, TheNewestGoodCopyAndTheDamagedOnes) {
@@ -40,22 +40,24 @@ TEST_F(Store, TheNewestGoodCopyAndTheDamagedOnes) {
   const Case cases[] = {
       {"no folder", {}, "", {}},
       {"the newest copy and a day copy",
-       {{"document.json", "{\"n\":1}", t}, {"document-2026-12-12.json", "{\"n\":0}", t - DAY}},
+       {{"document.json", "{\"diary\":{},\"n\":1}", t},
+        {"document-2026-12-12.json", "{\"diary\":{},\"n\":0}", t - DAY}},
        "document.json",
        {}},
       {"the newest copy cut off",
-       {{"document.json", "{\"n\":", t}, {"document-2026-12-12.json", "{\"n\":0}", t - DAY}},
+       {{"document.json", "{\"n\":", t}, {"document-2026-12-12.json", "{\"diary\":{},\"n\":0}", t - DAY}},
        "document-2026-12-12.json",
        {"document.json"}},
       {"an empty copy and a folder in a copy's place",
        {{"document.json", "", t},
         {"document-2026-12-11.json", "<folder>", t},
-        {"document-2026-12-10.json", "[]", t - 3 * DAY}},
+        {"document-2026-12-10.json", "{\"diary\":{}}", t - 3 * DAY}},
        "document-2026-12-10.json",
        {"document-2026-12-11.json", "document.json"}},
-      {"an old generation newer than the day copies",
-       {{"document-1.json", "{\"g\":1}", t - DAY}, {"document-2026-12-10.json", "{\"d\":1}", t - 3 * DAY}},
-       "document-1.json",
+      {"an old generation with a later time than a day copy",
+       {{"document-1.json", "{\"diary\":{},\"g\":1}", t - DAY},
+        {"document-2026-12-10.json", "{\"diary\":{},\"d\":1}", t - 3 * DAY}},
+       "document-2026-12-10.json",
        {}},
       {"every copy damaged",
        {{"document.json", "{", t}, {"document-2.json", "\xFF", t}, {"document-2026-12-13.json", "nul", t}},
@@ -105,16 +107,16 @@ TEST_F(Store, CopiesAreRemovedByAgeOnly) {
       {"document-2.json", now - 7 * DAY - 60, false},
       {"notes.txt", now - 90 * DAY, true},
   };
-  for (const auto& c : cases) put_copy(c.name, "{\"old\":true}", c.modified);
-  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"new\":true}", now));
+  for (const auto& c : cases) put_copy(c.name, "{\"diary\":{},\"old\":true}", c.modified);
+  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"diary\":{},\"new\":true}", now));
   for (const auto& c : cases) EXPECT_EQ(fs::exists(paths_.copies + "/" + c.name), c.kept) << c.name;
-  EXPECT_EQ(read(paths_.copies + "/document-2026-12-13.json"), "{\"new\":true}");
+  EXPECT_EQ(read(paths_.copies + "/document-2026-12-13.json"), "{\"diary\":{},\"new\":true}");
 }
 
 // Three years of entries, then a reset on day 2 and a new, nearly empty document from then on: every
 // start keeps its copy as the program does, and the three years stay in some copy for a week.
 TEST_F(Store, ABadDayNeverTakesTheDocumentBeforeItWithin7Days) {
-  const std::string years = sample_document(1100), blank = "{\"v\":2,\"profile\":null}";
+  const std::string years = sample_document(1100), blank = "{\"v\":2,\"profile\":null,\"diary\":{}}";
   const std::time_t day1 = local_noon(2026, 12, 1);
   make_store({{KEY, years}});
   std::time_t last_with_years = 0;
@@ -140,6 +142,33 @@ TEST_F(Store, ABadDayNeverTakesTheDocumentBeforeItWithin7Days) {
   const auto newest = quarn::scan_copies(paths_).newest_good;
   ASSERT_TRUE(newest);
   EXPECT_EQ(newest->text, blank + std::string(12, ' '));
+}
+
+// A text the page would not take as its document is never kept: as document.json it would take
+// the place of the good copy that a damaged store is restored from, and as the day's copy that of
+// the day's first document.
+TEST_F(Store, ATextThatIsNoDocumentIsNeverKept) {
+  const std::time_t day1 = local_noon(2026, 12, 5), day9 = local_noon(2026, 12, 13);
+  const std::string good = sample_document(20);
+  const char* texts[] = {
+      "null",     "[]",          "{}", "{\"v\":2,\"profile\":null}", "{\"diary\":null}", "{\"profile\":5,\"diary\":{}}",
+      "\"text\"", "{\"diary\":", ""};
+  for (const char* text : texts) {
+    reset_folder();
+    EXPECT_FALSE(quarn::keep_copy(paths_, text, day9)) << text;
+    EXPECT_FALSE(fs::exists(paths_.copies)) << text << ": a folder made for nothing";
+
+    ASSERT_FALSE(quarn::keep_copy(paths_, good, day1));
+    const auto kept = tree(paths_.copies);
+    // The same day, and a week later when a new day's copy would be written and the first removed.
+    for (const std::time_t when : {day1 + 3600, day9}) {
+      EXPECT_FALSE(quarn::keep_copy(paths_, text, when)) << text;
+      EXPECT_TRUE(tree(paths_.copies) == kept) << text << ": the copies changed";
+    }
+    const auto newest = quarn::scan_copies(paths_).newest_good;
+    ASSERT_TRUE(newest) << text;
+    EXPECT_TRUE(newest->text == good) << text;
+  }
 }
 
 TEST_F(Store, ACopyThatCannotBeKeptSaysWhereAndWhy) {

@@ -165,7 +165,7 @@ TEST_F(Store, WhatTheStartDoesWithAStoreThatIsNotSound) {
 
 TEST_F(Store, AStartNoticeNamesTheCopysDateAndTheFolder) {
   make_store({{KEY, "{"}});
-  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"v\":2}", 1765617240));  // 2025-12-13 09:14 UTC
+  ASSERT_FALSE(quarn::keep_copy(paths_, "{\"v\":2,\"diary\":{}}", 1765617240));  // 2025-12-13 09:14 UTC
   const auto report = quarn::guard_store(paths_, 1765620000);
   const auto notice = quarn::start_notice(report);
   ASSERT_TRUE(notice);
@@ -252,6 +252,103 @@ TEST_F(Store, DamagedCopiesAreMovedAsideNotRemoved) {
     EXPECT_NE(notice->find(report.aside), std::string::npos) << c.name << ": " << *notice;
     // The next start finds no damaged copy any more.
     EXPECT_TRUE(quarn::guard_store(paths_, now + 60).damaged_copies.empty()) << c.name;
+  }
+}
+
+// The copy put back after a damage is the one that holds the newest document, known from its name:
+// document.json, then the day copies by their dates, then the generations of the build before. File
+// times, which a clock set wrong makes lie, decide nothing; a copy the page would not take as its
+// document is moved aside like a cut one and never stands in the way of an older good copy.
+TEST_F(Store, TheCopyPutBackIsKnownFromItsNameNotItsTime) {
+  const std::time_t t = local_noon(2026, 12, 13), day = 24 * 60 * 60;
+  const std::string years = sample_document(1100);
+  const auto doc = [](int n) { return "{\"v\":2,\"diary\":{},\"n\":" + std::to_string(n) + "}"; };
+  const std::string store_name = fs::path(paths_.store).filename().string();
+  struct File {
+    std::string name;
+    std::string text;
+    std::time_t modified;
+  };
+  struct Case {
+    const char* name;
+    std::vector<File> files;
+    std::string restored;                   // "" for none
+    std::vector<std::string> damaged = {};  // copies moved aside
+  };
+  // document.json holding valid JSON that is no document, renewed last, beside three years in the
+  // day's copy.
+  const auto no_document = [&](const char* name, std::string text) {
+    return Case{name,
+                {{"document.json", std::move(text), t + 3600},
+                 {"document-2026-12-13.json", years, t},
+                 {"document-2026-12-12.json", doc(2), t - day}},
+                "document-2026-12-13.json",
+                {"document.json"}};
+  };
+  const Case cases[] = {
+      {"a day copy written while the clock ran ahead",
+       {{"document.json", doc(1), t}, {"document-2026-12-13.json", doc(2), t + 30 * day}},
+       "document.json"},
+      {"document.json older than every day copy",
+       {{"document.json", doc(1), t - 10 * day},
+        {"document-2026-12-12.json", doc(2), t},
+        {"document-2026-12-11.json", doc(3), t + day}},
+       "document.json"},
+      {"document.json cut, the day copies' times reversed",
+       {{"document.json", "{\"v\":2,\"diary\":", t + day},
+        {"document-2026-12-11.json", doc(2), t},
+        {"document-2026-12-12.json", doc(3), t - 5 * day}},
+       "document-2026-12-12.json",
+       {"document.json"}},
+      no_document("document.json null", "null"),
+      no_document("document.json an empty list", "[]"),
+      no_document("document.json an empty object", "{}"),
+      no_document("document.json without its diary", "{\"v\":2,\"profile\":null}"),
+      no_document("document.json with a null diary", "{\"diary\":null}"),
+      no_document("document.json with a list for a diary", "{\"diary\":[]}"),
+      no_document("document.json with a number for a profile", "{\"profile\":5,\"diary\":{}}"),
+      no_document("document.json with an object for the weights", "{\"diary\":{},\"weights\":{}}"),
+      {"day copies only, their times reversed",
+       {{"document-2026-12-13.json", doc(3), t - 2 * day},
+        {"document-2026-12-12.json", doc(2), t - day},
+        {"document-2026-12-11.json", doc(1), t}},
+       "document-2026-12-13.json"},
+      {"the newest day copy no document",
+       {{"document.json", "{", t + day},
+        {"document-2026-12-13.json", "null", t + day},
+        {"document-2026-12-12.json", doc(2), t - day}},
+       "document-2026-12-12.json",
+       {"document-2026-12-13.json", "document.json"}},
+      {"a generation only", {{"document-1.json", doc(1), t - day}}, "document-1.json"},
+      {"the first generation before the second, whatever their times",
+       {{"document-2.json", doc(2), t}, {"document-1.json", doc(1), t - 3 * day}},
+       "document-1.json"},
+      {"a day copy before a generation with a later time",
+       {{"document-1.json", doc(1), t + day}, {"document-2026-12-09.json", doc(2), t - 4 * day}},
+       "document-2026-12-09.json"},
+      {"no copy the page would take",
+       {{"document.json", "null", t}, {"document-2026-12-13.json", "[]", t}, {"document-2.json", "{}", t}},
+       "",
+       {"document-2.json", "document-2026-12-13.json", "document.json"}},
+  };
+  for (const auto& c : cases) {
+    reset_folder();
+    make_store({{KEY, sample_document(5)}});
+    damage(0, "GARBAGE");
+    for (const auto& file : c.files) put_copy(file.name, file.text, file.modified);
+    const auto report = quarn::guard_store(paths_, t + 2 * day);
+    EXPECT_FALSE(report.refused) << c.name << ": " << report.refused->log();
+    EXPECT_EQ(report.restored ? fs::path(report.restored->path).filename().string() : "", c.restored) << c.name;
+    for (const auto& file : c.files) {
+      if (report.restored && file.name == c.restored) {
+        EXPECT_TRUE(report.restored->text == file.text) << c.name;
+      }
+    }
+    std::vector<std::string> aside;
+    for (const auto& [name, bytes] : tree(report.aside)) aside.push_back(name);
+    std::vector<std::string> want = c.damaged;
+    want.push_back(store_name);
+    EXPECT_EQ(aside, want) << c.name;
   }
 }
 

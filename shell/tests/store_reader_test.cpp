@@ -41,6 +41,90 @@ TEST(JsonCheck, AgreesOnCutAndMutatedDocuments) {
   }
 }
 
+// What the page takes as its document, by its rule for a backup file: a copy that breaks it would
+// start the page with the setup wizard if it were put back.
+TEST(JsonCheck, ADocumentIsWhatThePageTakes) {
+  // Three years with every member the page checks, and the names it checks used again further in.
+  nlohmann::json full = nlohmann::json::parse(sample_document(1100));
+  full["profile"] = {{"sex", "w"}, {"age", 34}, {"diary", nullptr}};
+  full["train"] = {{"level", 2}, {"weights", {{"x", 1}}}};
+  full["weights"] = nlohmann::json::array({{{"d", "2026-12-01"}, {"kg", 71.4}}});
+  full["custom"] = nlohmann::json::array({{{"n", "Quark"}, {"custom", {}}, {"diary", nullptr}}});
+  full["diary"]["2025-1001"]["diary"] = nullptr;
+  const std::string big = full.dump(), big_indented = full.dump(1);
+  nlohmann::json late = full;
+  late["weights"] = nlohmann::json::object();  // dumped after the whole diary
+  struct Case {
+    std::string text;
+    bool document;
+  };
+  const Case cases[] = {
+      {"{\"diary\":{}}", true},
+      {" \n\t{ \"diary\" : { } }\r\n ", true},
+      {sample_document(), true},
+      {big, true},
+      {big_indented, true},
+      {late.dump(), false},
+      // The members the page checks, each as it may be and as it may not.
+      {"{\"profile\":null,\"train\":null,\"weights\":null,\"custom\":null,\"diary\":{}}", true},
+      {"{\"profile\":{},\"train\":{\"level\":1},\"weights\":[],\"custom\":[{}],\"diary\":{\"d\":1}}", true},
+      {"{\"diary\":{},\"v\":\"anything\",\"credit\":[1,{}]}", true},
+      {"{\"diary\":null}", false},
+      {"{\"diary\":[]}", false},
+      {"{\"diary\":\"{}\"}", false},
+      {"{\"diary\":0}", false},
+      {"{\"diary\":true}", false},
+      {"{\"profile\":5,\"diary\":{}}", false},
+      {"{\"profile\":[],\"diary\":{}}", false},
+      {"{\"profile\":\"null\",\"diary\":{}}", false},
+      {"{\"train\":false,\"diary\":{}}", false},
+      {"{\"weights\":{},\"diary\":{}}", false},
+      {"{\"weights\":\"[]\",\"diary\":{}}", false},
+      {"{\"custom\":{},\"diary\":{}}", false},
+      {"{\"custom\":1,\"diary\":{}}", false},
+      // Valid JSON of other kinds, and no diary at all.
+      {"null", false},
+      {"[]", false},
+      {"[{\"diary\":{}}]", false},
+      {"\"{\\\"diary\\\":{}}\"", false},
+      {"7", false},
+      {"{}", false},
+      {"{\"v\":2,\"profile\":null}", false},
+      {"{\"__proto__\":{\"diary\":{}}}", false},
+      // The names only at the top level count.
+      {"{\"x\":{\"diary\":{}}}", false},
+      {"{\"list\":[{\"diary\":{}}]}", false},
+      {"{\"diary\":{\"diary\":null,\"profile\":5,\"weights\":{}}}", true},
+      {"{\"x\":{\"profile\":5},\"diary\":{},\"y\":[{\"custom\":{}}]}", true},
+      // Of a name used twice the last counts.
+      {"{\"diary\":null,\"diary\":{}}", true},
+      {"{\"diary\":{},\"diary\":null}", false},
+      {"{\"profile\":5,\"diary\":{},\"profile\":null}", true},
+      {"{\"diary\":{},\"weights\":[],\"weights\":{}}", false},
+      // Names as JSON.parse reads them.
+      {"{\"di\\u0061ry\":{}}", true},
+      {"{\"\\u0064\\u0069\\u0061\\u0072\\u0079\":{}}", true},
+      {"{\"diary\":{},\"\\u0070rofile\":5}", false},
+      {"{\"diary\":{},\"pr\\u006Ffile\":5}", false},
+      {"{\"diary\":{},\"\\train\":5}", true},  // a tab, then "rain"
+      {"{\"diary\\u0000\":{}}", false},
+      {"{\"Diary\":{}}", false},
+      {"{\"diary \":{}}", false},
+      {"{\"diaryy\":{}}", false},
+      {"{\"diar\":{}}", false},
+      // Not JSON at all.
+      {"", false},
+      {"   ", false},
+      {"{\"diary\":{}", false},
+      {"{\"diary\":{}}x", false},
+      {"{\"diary\":{},}", false},
+      {"{\"diary\":{},\"profile\":nul}", false},
+      {"{\"diary\":{}} {}", false},
+      {big.substr(0, big.size() - 1), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quarn::is_document(c.text), c.document) << "«" << c.text.substr(0, 200) << "»";
+}
+
 TEST_F(Store, InspectionOfStoresAsTheyAreFound) {
   const std::string doc = sample_document();
   struct Case {

@@ -108,11 +108,25 @@ Listing list_copies(const std::string& folder) {
   return listing;
 }
 
-// The newest time wins; on equal times document.json, then the later day.
-bool newer(const Copy& a, std::string_view a_name, const Copy& b, std::string_view b_name) {
-  if (a.taken != b.taken) return a.taken > b.taken;
-  if ((a_name == NEWEST) != (b_name == NEWEST)) return a_name == NEWEST;
-  return a_name > b_name;
+// Which of two copies holds the later document, known from their names alone: document.json
+// follows every change, a day copy holds the first document of its day, and the generations of the
+// build before are older than both, the first the newer. File times decide nothing here: a clock
+// that ran ahead for a while leaves a copy dated later than every copy renewed after it.
+bool later(const CopyName& a, std::string_view a_name, const CopyName& b, std::string_view b_name) {
+  const auto tier = [](CopyName::Kind kind) {
+    switch (kind) {
+      case CopyName::Kind::Newest: return 3;
+      case CopyName::Kind::Day: return 2;
+      case CopyName::Kind::Generation: return 1;
+      case CopyName::Kind::None: break;
+    }
+    return 0;
+  };
+  if (tier(a.kind) != tier(b.kind)) return tier(a.kind) > tier(b.kind);
+  if (a.day != b.day) return a.day > b.day;
+  // Generations by their number; a day written two ways ("02-31", "03-03") by its name, so that
+  // the choice does not depend on the order of the listing.
+  return a.kind == CopyName::Kind::Generation ? a_name < b_name : a_name > b_name;
 }
 
 // keep_copy once its folder is there.
@@ -164,6 +178,7 @@ CopyScan scan_copies(const StorePaths& paths) {
     return scan;
   }
   std::string newest_name;
+  CopyName newest_kind;
   for (const auto& [name, kind] : listing.copies) {
     const std::string path = paths.copies + "/" + name;
     struct stat st {};
@@ -178,14 +193,16 @@ CopyScan scan_copies(const StorePaths& paths) {
       if (!scan.unreadable) scan.unreadable = StepFailure{StepFailure::Step::ReadCopy, path, read.error};
       continue;
     }
-    if (read.text->empty() || !is_json(*read.text)) {
+    // Valid JSON that the page would not take as its document is as useless as a cut one: put
+    // back, it would start the page with the setup wizard.
+    if (!is_document(*read.text)) {
       scan.damaged.push_back(path);
       continue;
     }
-    Copy copy{path, std::move(*read.text), st.st_mtime};
-    if (!scan.newest_good || newer(copy, name, *scan.newest_good, newest_name)) {
-      scan.newest_good = std::move(copy);
+    if (!scan.newest_good || later(kind, name, newest_kind, newest_name)) {
+      scan.newest_good = Copy{path, std::move(*read.text), st.st_mtime};
       newest_name = name;
+      newest_kind = kind;
     }
   }
   std::sort(scan.damaged.begin(), scan.damaged.end());
@@ -193,6 +210,8 @@ CopyScan scan_copies(const StorePaths& paths) {
 }
 
 std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view text, std::time_t now) {
+  // Such a text would replace the good document.json, and become the day's copy.
+  if (!is_document(text)) return std::nullopt;
   const bool new_folder = !exists(paths.copies);
   if (auto failure = make_folder(paths.copies)) return failure;
   auto failure = keep_copies(paths, text, now);

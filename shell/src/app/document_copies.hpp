@@ -4,7 +4,8 @@
 //   document-YYYY-MM-DD.json  the first document stored on that day (local date), written once, so
 //                             that a reset or a new set-up on that day cannot replace it
 //   document-1.json, -2.json  generations of the build before, read as copies until they age out
-// Copies are removed by age only; document.json never is.
+// Copies are removed by age only; document.json never is. Which copy holds the newest document is
+// known from the names in this order, never from file times.
 #pragma once
 
 #include <ctime>
@@ -29,8 +30,9 @@ struct Copy {
 
 // What the copies folder holds.
 struct CopyScan {
-  std::optional<Copy> newest_good;        // the good copy with the newest time
-  std::vector<std::string> damaged;       // copies that are not valid JSON or not the user's own file
+  std::optional<Copy> newest_good;        // the good copy that holds the newest document
+  std::vector<std::string> damaged;       // copies that are no document (is_document) or not the
+                                          // user's own file
   std::optional<StepFailure> unreadable;  // copies that are there but cannot be read (rights, disk)
 };
 
@@ -38,7 +40,9 @@ struct CopyScan {
 CopyScan scan_copies(const StorePaths& paths);
 
 // Renews document.json when `text` differs (only the time when equal), writes today's day copy
-// when it does not exist yet, removes copies older than COPY_DAYS by age. Nothing on success.
+// when it does not exist yet, removes copies older than COPY_DAYS by age. Nothing on success. A
+// text that is no document (is_document) is not kept: nothing is written, and nothing returned;
+// callers check first to say so.
 std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view text, std::time_t now);
 
 }  // namespace quarn

@@ -97,14 +97,7 @@ std::optional<std::string> DataSafety::attach(wv::App& app, wv::WebviewWindowBui
     // Writing the copy to the disk may take longer than reading the store; nothing waits for it.
     wv::spawn_blocking([this, stamp, text = std::move(report.found.text), now] {
       const std::lock_guard lock(copying_);
-      if (!is_document(text)) {
-        not_kept();
-        copied_ = stamp;
-        return;
-      }
-      const auto failure = keep_copy(paths_, text, now);
-      copy_kept(failure);
-      if (!failure) copied_ = stamp;
+      copy_kept(copy_document(text, stamp, now));
     });
   }
 
@@ -168,24 +161,26 @@ void DataSafety::renew_copy(bool closing) {
       log("the store did not read as sound, so its copy waits: " + found.detail);
     return;
   }
-  if (!is_document(found.text)) {
-    // Until the store changes again: the page stores a whole document with its next change.
-    not_kept();
-    copied_ = stamp;
-    return;
-  }
-  const auto failure = keep_copy(paths_, found.text, std::time(nullptr));
+  const auto failure = copy_document(found.text, stamp, std::time(nullptr));
   if (closing) {
     if (failure) log("cannot keep a copy of the document at close: " + failure->log());
   } else {
     copy_kept(failure);
   }
-  if (!failure) copied_ = stamp;
 }
 
-void DataSafety::not_kept() {
-  // Kept as a copy it would replace the good document.json that a damaged store is restored from.
-  log("the stored text is valid JSON but not a document the page would take, so no copy is kept of it");
+std::optional<StepFailure> DataSafety::copy_document(const std::string& text, const StoreStamp& stamp,
+                                                     std::time_t now) {
+  if (!is_document(text)) {
+    // Kept as a copy it would replace the good document.json that a damaged store is restored from.
+    // Not again until the store changes: the page stores a whole document with its next change.
+    log("the stored text is valid JSON but not a document the page would take, so no copy is kept of it");
+    copied_ = stamp;
+    return std::nullopt;
+  }
+  auto failure = keep_copy(paths_, text, now);
+  if (!failure) copied_ = stamp;
+  return failure;
 }
 
 void DataSafety::copy_kept(const std::optional<StepFailure>& failure) {

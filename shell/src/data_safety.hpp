@@ -7,6 +7,7 @@
 // written told in a dialog, the page loaded again when its process dies, and every failure of the
 // start told in a dialog as well as on standard error.
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,9 +55,10 @@ class DataSafety {
   // that cannot be kept, and that it can be kept again.
   void renew_copy(bool closing);
   void copy_kept(const std::optional<StepFailure>& failure);
-  // The store holds valid JSON that is no document: said on standard error only, since the page
-  // itself mends such a store and stores a whole document with its next change.
-  void not_kept();
+  // Under copying_: keeps `text`, the store's document as of `stamp`, as the copy. A text that is
+  // valid JSON but no document is not kept and said on standard error only, since the page itself
+  // mends such a store and stores a whole document with its next change.
+  std::optional<StepFailure> copy_document(const std::string& text, const StoreStamp& stamp, std::time_t now);
   // After the main loop: the copy once more, with what the page stored last.
   void copy_at_close();
 

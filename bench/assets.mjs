@@ -69,8 +69,7 @@ try {
       for (const path of ENTRIES) fetched[path].push(result.mean[path]);
     } finally {
       app.probe.close();
-      app.kill();
-      await app.exited;
+      await app.kill();
       await removeDir(app.dataHome);
     }
   }

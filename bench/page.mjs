@@ -173,8 +173,7 @@ async function startApp(x, exe, doc) {
 
 async function stopApp(app) {
   app.probe.close();
-  app.kill();
-  await app.exited;
+  await app.kill();
   await removeDir(app.dataHome);
 }
 

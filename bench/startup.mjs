@@ -62,8 +62,7 @@ async function once(x, { data: from, ...side }) {
   } finally {
     await frames.stop();
     app.probe.close();
-    app.kill();
-    await app.exited;
+    await app.kill();
     await removeDir(app.dataHome);
   }
 }

@@ -68,7 +68,7 @@ test('access table, plugins and the portal command through the bridge', async (t
     remote = JSON.parse(decodeURIComponent(all.find((e) => 'remoteReport' in e).remoteReport));
     await closeAndExpectExit(x, win, app);
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(dataHome);
     await removeDir(empty);
   }

@@ -50,8 +50,7 @@ test('every request of an entry, first or later, gets its exact bytes and status
     assert.deepEqual(answers, expected);
   } finally {
     app.probe.close();
-    app.kill();
-    await app.exited;
+    await app.kill();
     await removeDir(app.dataHome);
   }
 });

@@ -232,7 +232,7 @@ test('the bridge key stays with the application page', async (t) => {
 
     await closeAndExpectExit(x, win, app);
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(app.dataHome);
   }
 });

@@ -27,7 +27,7 @@ async function runProbe(dataHome) {
     const [calls, navigation, stayed] = results(app);
     return { calls, navigation, stayed };
   } finally {
-    app.kill();
+    await app.kill();
   }
 }
 
@@ -103,7 +103,7 @@ test('before the page paints, window and web view show the background colour', a
     // A window closed while a request is still being answered ends the process all the same.
     await closeAndExpectExit(x, win, app, { quiet: true });
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(app.dataHome);
   }
 });

@@ -92,7 +92,7 @@ test('a damaged document text without a copy is kept by the shell, which alone s
       notice = (await noticesOf(app)).join(' ');
       await closeAndExpectExit(x, win, app);
     } finally {
-      app.kill();
+      await app.kill();
     }
     const [folder] = await readdir(join(appFolder(dataHome), 'damaged'));
     assert.match(notice, /beschädigt/);
@@ -129,7 +129,7 @@ test('a killed web process: the page comes back with its data; killed again with
     assert.equal(end.code, 0);
     assert.equal((await nextStart(dataHome)).text, shown);
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(dataHome);
   }
 });
@@ -174,7 +174,7 @@ test('the data folder on a disk that is full', { skip: !IS_ROOT && 'mounting a s
         assert.equal(glasses(shown), glasses(stored) + 3);
         assert.equal(await session.roomMadeAgain(app, win, dataHome, filler, shown), shown);
       } finally {
-        app.kill();
+        await app.kill();
       }
     } finally {
       await disk.stop();
@@ -242,7 +242,7 @@ test('files and folders the user may not write', { skip: !IS_ROOT && 'switching 
       await closeAndExpectExit(x, win, app);
       assert.equal((await nextStart(dataHome, NOBODY)).text, shown);
     } finally {
-      app.kill();
+      await app.kill();
       await removeDir(dataHome);
     }
   });

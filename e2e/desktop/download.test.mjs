@@ -57,7 +57,7 @@ async function download(key) {
     const text = files.length ? await readFile(join(downloads, files[0]), 'utf8') : null;
     return { files, text };
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(home);
   }
 }

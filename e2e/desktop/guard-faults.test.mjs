@@ -8,7 +8,6 @@ import { chmod, chown, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/p
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { closeAndExpectExit, closeWindow, findWindow, removeDir, screenshot, sleep, waitFor } from '../lib/desktop.mjs';
-import { processTree } from '../lib/proc.mjs';
 import { STORE, appFolder, storeFile, storedValue } from '../lib/store.mjs';
 import {
   IS_ROOT, NOBODY, NOT_SAVED, addGlass, answerDialog, dialogOf, faultSession, fillDisk, folderBytes, noticesOf,
@@ -136,7 +135,7 @@ test('a folder of copies that cannot be used: a lasting notice, the start goes o
               { timeout: 15000, what: 'the notice to go' });
             await closeAndExpectExit(x, win, app);
           } finally {
-            app.kill();
+            await app.kill();
           }
         } finally {
           await removeDir(dataHome);
@@ -160,7 +159,7 @@ test('every copy damaged and the store damaged: all of it moved aside, nothing d
       await screenshot(x, win, 'guard-faults-every-copy-damaged');
       await closeAndExpectExit(x, win, app);
     } finally {
-      app.kill();
+      await app.kill();
     }
     assert.match(notices, /Datenspeicher war beschädigt/);
     assert.match(notices, /Sicherungskopien waren beschädigt/);
@@ -221,7 +220,7 @@ test('closing while the disk is full asks first', { skip: !IS_ROOT && 'mounting 
 
           assert.equal(await session.roomMadeAgain(app, win, dataHome, filler, shown), shown);
         } finally {
-          app.kill();
+          await app.kill();
         }
       } finally {
         await disk.stop();
@@ -243,11 +242,8 @@ test('a store damaged after a session with changes: the next start brings back t
       end: async ({ app }, dataHome, shown) => {
         await waitFor(async () => (await readText(newestCopy(dataHome))) === shown, { timeout: 15000, what: 'the copy while running' });
         // The web view's processes outlive the program a moment and may write the store as they
-        // end: damaged before that, the store could be mended by its log.
-        const helpers = processTree(app.pid).filter((p) => p.pid !== app.pid).map((p) => p.pid);
-        app.kill();
-        await app.exited;
-        await waitFor(async () => helpers.every((pid) => !existsSync(`/proc/${pid}`)), { timeout: 15000, what: 'the web view\'s processes to end' });
+        // end: damaged before that, the store could be mended by its log. kill() waits for them.
+        await app.kill();
       },
     },
   ];
@@ -265,7 +261,7 @@ test('a store damaged after a session with changes: the next start brings back t
           await waitFor(async () => (await storedValue(dataHome, STORE)) === shown, { what: 'the change on disk' });
           await end({ app, win }, dataHome, shown);
         } finally {
-          app.kill();
+          await app.kill();
         }
         await damageStore(dataHome);
         const next = await nextStart(dataHome);

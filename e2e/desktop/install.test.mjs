@@ -9,9 +9,10 @@ import { access, readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  APP_IDENTIFIER, APP_TITLE, BUILD_DIR, closeWindow, findWindow, freshDir, launchEnv, removeDir, startDisplay, waitFor,
-  xprop,
+  APP_IDENTIFIER, APP_TITLE, BUILD_DIR, closeWindow, endLaunched, findWindow, freshDir, launchEnv, removeDir, startDisplay,
+  waitFor, xprop,
 } from '../lib/desktop.mjs';
+import { isRunning, processAt } from '../lib/proc.mjs';
 
 const run = promisify(execFile);
 
@@ -93,20 +94,20 @@ test('started from its desktop entry, the window\'s class is the entry\'s startu
   const { StartupWMClass } = await desktopEntry(entryFile);
   // gio starts the program the way a launcher does, from the entry's Exec line, and returns.
   const dataHome = await freshDir();
-  let pid = null;
+  const env = launchEnv(x, { dataHome });
   try {
-    await run('gio', ['launch', entryFile], { env: launchEnv(x, { dataHome }), timeout: 10000 });
+    await run('gio', ['launch', entryFile], { env, timeout: 10000 });
     const win = await findWindow(x);
-    pid = Number((await xprop(x, win, '_NET_WM_PID')).match(/= (\d+)/)[1]);
+    const program = processAt(Number((await xprop(x, win, '_NET_WM_PID')).match(/= (\d+)/)[1]));
     const [, instance, windowClass] = (await xprop(x, win, 'WM_CLASS')).match(/= "(.*)", "(.*)"/);
     assert.equal(windowClass, StartupWMClass);
     assert.equal(instance, StartupWMClass);
     await closeWindow(x, win);
-    await waitFor(async () => !(await access(`/proc/${pid}`).then(() => true, () => false)),
-      { timeout: 10000, what: 'the program to end' });
-    pid = null;
+    // Its parent is gone, and a PID 1 that reaps nobody would keep it a zombie for ever.
+    await waitFor(() => !isRunning(program), { timeout: 10000, what: 'the program to end' });
   } finally {
-    if (pid) process.kill(pid, 'SIGKILL');
+    // Started by gio, the program is no child of this test: it is found by its environment.
+    await endLaunched(env);
     await removeDir(dataHome);
   }
 });

@@ -48,7 +48,7 @@ async function glassesAfterRestart(dataHome, options = {}) {
     await closeAndExpectExit(x, win, app);
     return shown;
   } finally {
-    app.kill();
+    await app.kill();
   }
 }
 
@@ -87,8 +87,8 @@ test('a second start brings the running window to the front and ends with 0; no 
     await closeAndExpectExit(x, win, first, { quiet: true });
     assert.equal(await glassesAfterRestart(first.dataHome, { bus }), 2);
   } finally {
-    first.kill();
-    second?.kill();
+    await first.kill();
+    await second?.kill();
     await bus.stop();
     await removeDir(first.dataHome);
   }
@@ -124,8 +124,8 @@ test('without a session bus a second start is refused, writes nothing, and the f
     await closeAndExpectExit(x, win, first, { quiet: true });
     assert.equal(await glassesAfterRestart(first.dataHome), 3);
   } finally {
-    first.kill();
-    second?.kill();
+    await first.kill();
+    await second?.kill();
     await removeDir(first.dataHome);
   }
 });
@@ -138,7 +138,7 @@ test('after the running process was killed hard, the next start opens normally',
     await first.window();
     await addGlass(first);
     await waitFor(async () => (await glassesShown(first)) === 1, { timeout: 5000, what: 'the glass' });
-    first.kill();
+    await first.kill();
     assert.equal((await first.exited).signal, 'SIGKILL');
 
     next = await launch(x, { bus, dataHome: first.dataHome });
@@ -147,8 +147,8 @@ test('after the running process was killed hard, the next start opens normally',
     assert.equal(next.child.exitCode, null, next.stderr());
     await closeAndExpectExit(x, win, next, { quiet: true });
   } finally {
-    first.kill();
-    next?.kill();
+    await first.kill();
+    await next?.kill();
     await bus.stop();
     await removeDir(first.dataHome);
   }

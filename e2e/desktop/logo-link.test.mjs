@@ -83,7 +83,7 @@ test('a click on the header logo opens the maker\'s web site once and the window
 
     await closeAndExpectExit(x, win, app);
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(dataHome);
     await removeDir(configHome);
   }

@@ -40,8 +40,7 @@ async function withApp(exe, body) {
     return await body(app);
   } finally {
     app.probe.close();
-    app.kill();
-    await app.exited;
+    await app.kill();
     await removeDir(app.dataHome);
   }
 }

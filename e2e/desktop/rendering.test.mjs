@@ -56,8 +56,7 @@ test('without a GPU device the web process composites and paints without GL', {
     assert.deepEqual(threads.filter((t) => GL_THREADS.test(t)), [], `${shown} cards on the Today page`);
   } finally {
     app.probe.close();
-    app.kill();
-    await app.exited;
+    await app.kill();
     await removeDir(app.dataHome);
   }
 });

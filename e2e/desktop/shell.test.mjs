@@ -1,6 +1,7 @@
 // The real executable on a private X server: window, page, data folder, exit paths.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { once } from 'node:events';
 import { existsSync } from 'node:fs';
 import { readdir } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -8,6 +9,7 @@ import {
   APP_IDENTIFIER, closeAndExpectExit, colourStats, geometry, launch, removeDir, screenshot, sizeHints, startDisplay,
   unmaximize, waitFor, windowIcons, windowState, windowTitle,
 } from '../lib/desktop.mjs';
+import { isRunning, processTree } from '../lib/proc.mjs';
 
 let x;
 before(async () => { x = await startDisplay(); });
@@ -66,7 +68,7 @@ test('main window: title, maximized, minimum size, restored size, page shown, cl
       await closeAndExpectExit(x, win, app, { quiet: true, noSignal: true });
     });
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(app.dataHome);
   }
 });
@@ -81,7 +83,7 @@ test('the web view keeps its data in $XDG_DATA_HOME/de.hollbrand.quarnfit', asyn
     // Nothing of the web view lands beside the application's folder.
     assert.deepEqual(await readdir(app.dataHome), [APP_IDENTIFIER]);
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(app.dataHome);
   }
 });
@@ -94,6 +96,40 @@ test('without a display it reports the failed start on stderr and exits non-zero
     assert.ok(end.stderr.startsWith('Quarn App konnte nicht gestartet werden: '), JSON.stringify(end.stderr));
     assert.equal(end.stdout, '');
   } finally {
+    await app.kill();
     await removeDir(app.dataHome);
+  }
+});
+
+test('kill() resolves only once the program and every process it started have ended', async (t) => {
+  // WebKit's web and network processes outlive their program a moment, writing in the data folder;
+  // a program that died by itself has left them to another parent.
+  const cases = [
+    ['the program running', async () => {}],
+    ['the program already dead', async (app) => {
+      const dead = once(app.child, 'exit');
+      process.kill(app.pid, 'SIGKILL');
+      await dead;
+    }],
+  ];
+  for (const [name, before] of cases) {
+    await t.test(name, async () => {
+      const app = await launch(x);
+      try {
+        await app.window();
+        const tree = await waitFor(() => {
+          const procs = processTree(app.pid);
+          return ['WebKitWebProces', 'WebKitNetworkPr'].every((c) => procs.some((p) => p.comm === c)) && procs;
+        }, { what: 'the web view\'s processes' });
+        await before(app);
+        await app.kill();
+        const left = tree.filter((p) => isRunning({ pid: p.pid, start: p.fields[19] }));
+        assert.deepEqual(left.map((p) => p.comm), []);
+        assert.equal((await app.exited).signal, 'SIGKILL');
+      } finally {
+        await app.kill();
+        await removeDir(app.dataHome);
+      }
+    });
   }
 });

@@ -52,7 +52,7 @@ test('the application page comes into sight in one step, within the fallback tim
     assert.deepEqual(await app.probe.run('return [document.hasFocus(), document.visibilityState]'), [true, 'visible']);
   } finally {
     await frames.stop();
-    app.kill();
+    await app.kill();
     await removeDir(app.dataHome);
   }
 });
@@ -68,7 +68,7 @@ async function forwardingTo(address, check) {
     await check(frames, shown, app);
   } finally {
     await frames.stop();
-    app.kill();
+    await app.kill();
     await removeDir(app.dataHome);
   }
 }

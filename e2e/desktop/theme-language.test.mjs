@@ -123,7 +123,7 @@ test('pop-ups and dialogs opened from the page are dark and German', async (t) =
 
     await closeAndExpectExit(x, win, app);
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(app.dataHome);
   }
 });
@@ -156,7 +156,7 @@ test('in a German session with a LANGUAGE list of its own, the window is intact 
     // The session's decimal comma reaches no text that GTK has to read.
     assert.doesNotMatch(end.stderr, /Gtk-WARNING|parsing error/);
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(dataHome);
     await removeDir(configHome);
   }

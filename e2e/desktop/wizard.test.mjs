@@ -192,8 +192,8 @@ test('setup wizard: shown on the first start, completed by keyboard and mouse, s
       assert.deepEqual(JSON.parse(await storedValue(dataHome, STORE)).profile, stored.profile);
     });
   } finally {
-    first.kill();
-    second?.kill();
+    await first.kill();
+    await second?.kill();
     await removeDir(dataHome);
   }
 });
@@ -243,7 +243,7 @@ test('every step of the wizard, reached by "Weiter" or "Zurück", has the focus 
       });
     }
   } finally {
-    app.kill();
+    await app.kill();
     await removeDir(app.dataHome);
   }
 });

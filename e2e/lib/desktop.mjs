@@ -9,6 +9,8 @@
 //   assert.deepEqual(await windowState(x, win), [...]);
 //   await closeWindow(x, win);                           // like the title bar's close button
 //   const { code, stderr } = await app.exited;
+//   await app.kill();                                    // its helpers too, before the folder goes
+//   await removeDir(app.dataHome);
 //   await x.stop();
 //
 // Several runs can coexist: Xvfb picks a free display number itself (-displayfd). A launch sees no
@@ -17,10 +19,12 @@
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { chmod, mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { randomUUID } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { APP_TITLE, ARTIFACTS, EXE, XCTL } from './app.mjs';
+import { endProcesses, processAt } from './proc.mjs';
 
 const run = promisify(execFile);
 
@@ -117,10 +121,16 @@ export async function freshDir(prefix = 'quarn-desktop-') {
   return mkdtemp(join(tmpdir(), prefix));
 }
 
-// The environment that `launch` gives a program, for programs started some other way.
+// Every program started with a launch environment carries a mark of its own in it, which its
+// helpers inherit: endLaunched finds them by it even when their parent has already gone.
+const LAUNCH_MARK = 'QUARN_TEST_LAUNCH';
+
+// The environment that `launch` gives a program, for programs started some other way; pass it to
+// endLaunched before their folders are removed.
 export function launchEnv(x, { dataHome, env = {}, unsetDisplay = false, bus = null }) {
   const childEnv = {
     ...(x ? x.env : process.env), XDG_DATA_HOME: dataHome, DBUS_SESSION_BUS_ADDRESS: bus ? bus.address : NO_SESSION_BUS, ...env,
+    [LAUNCH_MARK]: randomUUID(),
   };
   if (unsetDisplay) {
     delete childEnv.DISPLAY;
@@ -129,14 +139,25 @@ export function launchEnv(x, { dataHome, env = {}, unsetDisplay = false, bus = n
   return childEnv;
 }
 
+// Kills every process started with the launch environment `env` that still runs, and resolves once
+// they have all ended. `root`, the program as processAt saw it at its start, adds its process tree,
+// read before the first signal, for helpers that were started with an environment of their own.
+export function endLaunched(env, root = null) {
+  return endProcesses({ root, entry: `${LAUNCH_MARK}=${env[LAUNCH_MARK]}` });
+}
+
 // Starts an executable (build/quarn-fit by default) on the display with its own XDG_DATA_HOME
 // (a fresh one unless `dataHome` is given), on the session bus `bus` or none. Returns
 //   { child, pid, dataHome, stdout(), stderr(), exited: Promise<{code, signal, stdout, stderr}>,
-//     window(name?): Promise<window id>, kill() }.
+//     window(name?): Promise<window id>, kill(): Promise }.
+// kill() ends the program and every process it started, also when the program has already ended by
+// itself, and resolves once none of them runs: await it before removing a folder they wrote.
 export async function launch(x, { exe = EXE, args = [], dataHome = null, env = {}, unsetDisplay = false, bus = null } = {}) {
   const home = dataHome || (await freshDir());
   const childEnv = launchEnv(x, { dataHome: home, env, unsetDisplay, bus });
   const child = spawn(exe, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  // Read before the program can end, so that a later process given the same pid is not taken for it.
+  const root = child.pid ? processAt(child.pid) : null;
   let out = '';
   let err = '';
   child.stdout.on('data', (d) => { out += d; });
@@ -152,7 +173,7 @@ export async function launch(x, { exe = EXE, args = [], dataHome = null, env = {
     stderr: () => err,
     exited,
     window: (name = APP_TITLE, opts = {}) => findWindow(x, { name, pid: child.pid, ...opts }),
-    kill: () => child.kill('SIGKILL'),
+    kill: () => endLaunched(childEnv, root),
   };
 }
 

@@ -131,7 +131,7 @@ export async function faultSession(name) {
       await closeAndExpectExit(x, win, app);
       return { text, notices };
     } finally {
-      app.kill();
+      await app.kill();
     }
   }
 
@@ -146,7 +146,7 @@ export async function faultSession(name) {
       const end = await app.exited;
       return { dialog, end, loaded: app.probe.events.some((e) => e.event === 'load-finished') };
     } finally {
-      app.kill();
+      await app.kill();
     }
   }
 
@@ -176,10 +176,15 @@ export async function faultSession(name) {
   try {
     // First start: the page stores the document; second start: the program keeps its copy.
     const { app, win } = await started(template);
-    await loadDocument(app, bigDoc());
-    const stored = await readStored(app);
-    await waitFor(async () => (await storedValue(template, STORE)) === stored, { timeout: 30000, what: 'the stored document' });
-    await closeAndExpectExit(x, win, app);
+    let stored;
+    try {
+      await loadDocument(app, bigDoc());
+      stored = await readStored(app);
+      await waitFor(async () => (await storedValue(template, STORE)) === stored, { timeout: 30000, what: 'the stored document' });
+      await closeAndExpectExit(x, win, app);
+    } finally {
+      await app.kill();
+    }
     const again = await nextStart(template);
     if (again.text !== stored) throw new Error('the template\'s second start did not show the stored document');
     return { x, template, stored, started, nextStart, refusedStart, roomMadeAgain, fromTemplate, stop };

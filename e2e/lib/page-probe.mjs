@@ -136,7 +136,7 @@ export async function launchProbed(x, { as = null, ...options } = {}) {
   try {
     app.probe = await connectProbe(socketPath);
   } catch (e) {
-    app.kill();
+    await app.kill();
     throw e;
   }
   return app;
@@ -154,9 +154,9 @@ export async function probedApp({ display = null, ...options } = {}) {
     app = await launchProbed(x, options);
     await app.probe.loaded();
     const win = await app.window();
-    return { x, app, win, stop: async () => { app.kill(); await stopDisplay(); } };
+    return { x, app, win, stop: async () => { await app.kill(); await stopDisplay(); } };
   } catch (e) {
-    app?.kill();
+    await app?.kill();
     await stopDisplay();
     throw e;
   }

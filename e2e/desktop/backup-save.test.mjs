@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { chmod, chown, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { closeAndExpectExit, findWindow, freshDir, removeDir, screenshot, sleep, waitFor, xdotool } from '../lib/desktop.mjs';
-import { loadDocument } from '../lib/page-probe.mjs';
+import { centreOf, loadDocument } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
 import { appFolder } from '../lib/store.mjs';
 import {
@@ -54,11 +54,7 @@ async function onProfilePage({ as = null } = {}) {
     as, env: { HOME: home, XDG_CONFIG_HOME: join(home, '.config'), GSETTINGS_BACKEND: 'memory' },
   });
   const click = async (sel) => {
-    const [cx, cy] = await app.probe.run(`const e = document.querySelector(${JSON.stringify(sel)});
-      e.scrollIntoView({ block: 'center' });
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      const r = e.getBoundingClientRect();
-      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+    const [cx, cy] = await centreOf(app, sel);
     await xdotool(x, 'mousemove', '--window', win, cx, cy);
     await sleep(200);
     await xdotool(x, 'click', '1');

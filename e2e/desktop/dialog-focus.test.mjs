@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { focusWindow, screenshot, sleep, waitFor, xdotool } from '../lib/desktop.mjs';
-import { loadDocument, probedApp } from '../lib/page-probe.mjs';
+import { centreOf, loadDocument, probedApp } from '../lib/page-probe.mjs';
 import { emptyDoc } from '../lib/sample-docs.mjs';
 
 const run = promisify(execFile);
@@ -20,17 +20,6 @@ before(async () => {
   await focusWindow(x, win);
 });
 after(() => stop?.());
-
-// The centre of the first element matching `sel`, scrolled into view, in window coordinates (the
-// web view fills the window, one CSS pixel per pixel).
-async function centreOf(sel) {
-  const c = await app.probe.run(`const e = document.querySelector(${JSON.stringify(sel)});
-    e.scrollIntoView({ block: 'center' });
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    const r = e.getBoundingClientRect();
-    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
-  return c.map(String);
-}
 
 // The value of the field `sel` once `done` holds for it, or as it is after a generous while on a
 // busy machine (null while there is no such field).
@@ -47,7 +36,7 @@ async function lastValue(sel, done) {
 // The pointer goes onto the element first, as a user's does before a click, and the page sees it
 // there; then one xdotool run sends the click and the keys back to back, as fast typing does.
 async function clickAndType(sel, text) {
-  const [cx, cy] = await centreOf(sel);
+  const [cx, cy] = await centreOf(app, sel);
   await xdotool(x, 'mousemove', '--window', win, cx, cy);
   await waitFor(() => app.probe.run(`return document.querySelector(${JSON.stringify(sel)}).matches(':hover')`),
     { timeout: 20000, interval: 20, what: `the pointer over ${sel}` });
@@ -275,7 +264,7 @@ test('after a day is picked in the date field\'s calendar, the click into the we
         { timeout: 20000, interval: 20, what: `the pick of ${dayKey(picked)}` });
 
       // The user's next click, into the weight field, and the weight typed there with Enter.
-      const [kx, ky] = await centreOf('#wkg');
+      const [kx, ky] = await centreOf(app, '#wkg');
       await xdotool(x, 'mousemove', '--window', win, kx, ky);
       await sleep(100);
       await xdotool(x, 'click', '1', 'type', '--delay', '30', '70,8');

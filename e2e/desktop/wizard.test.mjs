@@ -13,7 +13,7 @@ import {
   closeAndExpectExit, colourStats, focusWindow, launch, pressKeys, removeDir, screenshot, sleep, startDisplay,
   typeText, waitFor, xdotool,
 } from '../lib/desktop.mjs';
-import { launchProbed } from '../lib/page-probe.mjs';
+import { centreOf, launchProbed } from '../lib/page-probe.mjs';
 import { PAGE_KEY, STORE, storedValue } from '../lib/store.mjs';
 
 const run = promisify(execFile);
@@ -226,11 +226,7 @@ test('every step of the wizard, reached by "Weiter" or "Zurück", has the focus 
           await xdotool(x, 'key', 'Return');
           await waitFor(() => app.probe.run(`return window.__keys > ${seen}`), { timeout: 20000, interval: 20, what: 'the key' });
         } else {
-          const [cx, cy] = await app.probe.run(`const b = document.getElementById('${button}');
-            b.scrollIntoView({ block: 'center' });
-            await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-            const r = b.getBoundingClientRect();
-            return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+          const [cx, cy] = await centreOf(app, `#${button}`);
           await xdotool(x, 'mousemove', '--window', win, cx, cy);
           await sleep(100);
           await xdotool(x, 'click', '1');

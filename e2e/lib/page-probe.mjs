@@ -169,3 +169,13 @@ export async function loadDocument(app, doc) {
   await app.probe.run(`localStorage.setItem(${JSON.stringify(STORE)}, ${JSON.stringify(JSON.stringify(doc))}); setTimeout(() => location.reload(), 0);`);
   await app.probe.loaded(APP_PAGE, { after });
 }
+
+// The centre of the first element matching `sel`, scrolled into view and painted, in window
+// coordinates (the web view fills the window, one CSS pixel per pixel): where a person's click goes.
+export function centreOf(app, sel) {
+  return app.probe.run(`const e = document.querySelector(${JSON.stringify(sel)});
+    e.scrollIntoView({ block: 'center' });
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const r = e.getBoundingClientRect();
+    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+}

@@ -3,7 +3,6 @@
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -40,6 +39,8 @@ const char* download_folder() {
   return dir ? dir : g_get_home_dir();
 }
 
+bool exists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
+
 void tell(const Transfer& transfer, DownloadFailure failure) {
   if (!transfer.hook) {
     g_printerr("download to %s failed: %s\n", failure.path.c_str(),
@@ -64,7 +65,7 @@ void remove_scratch(const std::string& scratch) {
 
 // Off the main thread: the file is flushed to the disk, which may take a while on a slow one.
 void write_to_target(const Transfer& transfer, const std::string& scratch_file) {
-  const bool existed = g_file_test(transfer.target.c_str(), G_FILE_TEST_EXISTS);
+  const bool existed = exists(transfer.target);
   gchar* bytes = nullptr;
   gsize size = 0;
   // Data that cannot be read back from the scratch folder counts as data the web view could not
@@ -87,8 +88,7 @@ void on_finished(WebKitDownload* download, gpointer data) {
   const auto* transfer = static_cast<const Transfer*>(data);
   if (transfer->failed) {
     remove_scratch(transfer->scratch);
-    if (!transfer->cancelled)
-      tell(*transfer, {transfer->target, 0, g_file_test(transfer->target.c_str(), G_FILE_TEST_EXISTS) != FALSE});
+    if (!transfer->cancelled) tell(*transfer, {transfer->target, 0, exists(transfer->target)});
     return;
   }
   const char* destination = webkit_download_get_destination(download);
@@ -106,8 +106,8 @@ void start_transfer(WebKitDownload* download, std::string target) {
       transfer->hook = *hook;
   GPtr<char> scratch(g_dir_make_tmp("download-XXXXXX", nullptr), g_free);
   if (!scratch) {
-    const int error = errno ? errno : EIO;
-    tell(*transfer, {transfer->target, error, g_file_test(transfer->target.c_str(), G_FILE_TEST_EXISTS) != FALSE});
+    // The chosen place is not to blame: told like data the web view could not deliver.
+    tell(*transfer, {transfer->target, 0, exists(transfer->target)});
     // Cancelled quietly: the failure is told already.
     g_object_set_data(G_OBJECT(download), TRANSFER, nullptr);
     webkit_download_cancel(download);

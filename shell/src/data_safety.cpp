@@ -7,7 +7,6 @@
 #include <ctime>
 #include <thread>
 
-#include "app/json_check.hpp"
 #include "app/messages.hpp"
 #include "app/navigation_policy.hpp"
 #include "runtime/dialogs.hpp"
@@ -171,14 +170,12 @@ void DataSafety::renew_copy(bool closing) {
 
 std::optional<StepFailure> DataSafety::copy_document(const std::string& text, const StoreStamp& stamp,
                                                      std::time_t now) {
-  if (!is_document(text)) {
-    // Kept as a copy it would replace the good document.json that a damaged store is restored from.
-    // Not again until the store changes: the page stores a whole document with its next change.
+  bool passed_over = false;
+  auto failure = keep_copy(paths_, text, now, &passed_over);
+  // Kept as a copy it would replace the good document.json that a damaged store is restored from.
+  // Not said again until the store changes: the page stores a whole document with its next change.
+  if (passed_over)
     log("the stored text is valid JSON but not a document the page would take, so no copy is kept of it");
-    copied_ = stamp;
-    return std::nullopt;
-  }
-  auto failure = keep_copy(paths_, text, now);
   if (!failure) copied_ = stamp;
   return failure;
 }

@@ -143,16 +143,29 @@ inline void give_away(const fs::path& folder) {
     lchown(entry.path().c_str(), UNPRIVILEGED, UNPRIVILEGED);
 }
 
-class Store : public ::testing::Test {
+// An empty folder of each test's own, removed after it.
+class Folder : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("quarn-guard-" + std::to_string(::getpid()) + "-" +
+    root_ = fs::temp_directory_path() / ("quarn-test-" + std::to_string(::getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path root_;
+};
+
+class Store : public Folder {
+ protected:
+  void SetUp() override {
+    Folder::SetUp();
     paths_ = quarn::store_paths(root_.string());
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void reset_folder() {
     fs::remove_all(root_);
@@ -178,7 +191,6 @@ class Store : public ::testing::Test {
     set_time(paths_.copies + "/" + name, when);
   }
 
-  fs::path root_;
   quarn::StorePaths paths_;
 };
 

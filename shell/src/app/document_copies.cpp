@@ -209,9 +209,12 @@ CopyScan scan_copies(const StorePaths& paths) {
   return scan;
 }
 
-std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view text, std::time_t now) {
+std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view text, std::time_t now,
+                                     bool* passed_over) {
   // Such a text would replace the good document.json, and become the day's copy.
-  if (!is_document(text)) return std::nullopt;
+  const bool document = is_document(text);
+  if (passed_over) *passed_over = !document;
+  if (!document) return std::nullopt;
   const bool new_folder = !exists(paths.copies);
   if (auto failure = make_folder(paths.copies)) return failure;
   auto failure = keep_copies(paths, text, now);

@@ -41,8 +41,9 @@ CopyScan scan_copies(const StorePaths& paths);
 
 // Renews document.json when `text` differs (only the time when equal), writes today's day copy
 // when it does not exist yet, removes copies older than COPY_DAYS by age. Nothing on success. A
-// text that is no document (is_document) is not kept: nothing is written, and nothing returned;
-// callers check first to say so.
-std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view text, std::time_t now);
+// text that is no document (is_document) is not kept: nothing is written, nothing is returned, and
+// `passed_over`, when given, is set.
+std::optional<StepFailure> keep_copy(const StorePaths& paths, std::string_view text, std::time_t now,
+                                     bool* passed_over = nullptr);
 
 }  // namespace quarn

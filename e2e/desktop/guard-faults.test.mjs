@@ -1,10 +1,11 @@
 // When the guard's own steps fail, in the real executable: the folder for damaged files blocked, the
 // folder of copies unusable, every copy damaged, closing while the disk is full, a damage after a
-// session with changes. After each, once the cause is gone, the next start shows the document with
+// session with changes (also with copies dated ahead by a clock set wrong), a newest copy that is
+// JSON but no document. After each, once the cause is gone, the next start shows the document with
 // every change made before the fault, and the user was told in German when it happened.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, chown, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, chown, mkdir, readdir, readFile, rm, utimes, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { closeAndExpectExit, closeWindow, findWindow, removeDir, screenshot, sleep, waitFor } from '../lib/desktop.mjs';
@@ -237,6 +238,18 @@ test('a store damaged after a session with changes: the next start brings back t
       end: ({ app, win }) => closeAndExpectExit(x, win, app),
     },
     {
+      // A clock that ran a year ahead when the day copy was written, set right before this session:
+      // the day copy's time is later than that of the copy renewed at the session's end.
+      name: 'the window closed after the change, the day copy dated ahead by a clock set wrong',
+      env: {},
+      before: async (dataHome) => {
+        const ahead = new Date(Date.now() + 365 * 24 * 3600 * 1000);
+        for (const file of await readdir(copiesFolder(dataHome)))
+          if (file !== 'document.json') await utimes(join(copiesFolder(dataHome), file), ahead, ahead);
+      },
+      end: ({ app, win }) => closeAndExpectExit(x, win, app),
+    },
+    {
       name: 'the program killed after the copy while running',
       env: { QUARN_COPY_INTERVAL_SECONDS: '1' },
       end: async ({ app }, dataHome, shown) => {
@@ -247,10 +260,11 @@ test('a store damaged after a session with changes: the next start brings back t
       },
     },
   ];
-  for (const { name, env, end } of cases) {
+  for (const { name, env, before = async () => {}, end } of cases) {
     await t.test(name, async () => {
       const dataHome = await fromTemplate();
       try {
+        await before(dataHome);
         const { app, win } = await started(dataHome, { env });
         let shown;
         try {
@@ -267,6 +281,27 @@ test('a store damaged after a session with changes: the next start brings back t
         const next = await nextStart(dataHome);
         assert.equal(next.text, shown);
         assert.match(next.notices.join(' '), /wiederhergestellt/);
+      } finally {
+        await removeDir(dataHome);
+      }
+    });
+  }
+});
+
+test('a damaged store and a document.json that is JSON but no document: the day copy\'s document comes back', async (t) => {
+  for (const text of ['null', '[]', '{"v":2,"diary":null}', '{"v":2,"profile":null,"diary":{},"weights":{}}']) {
+    await t.test(text, async () => {
+      const dataHome = await fromTemplate();
+      try {
+        await writeFile(newestCopy(dataHome), text);
+        await damageStore(dataHome);
+        const next = await nextStart(dataHome);
+        assert.equal(next.text, stored);
+        assert.match(next.notices.join(' '), /wiederhergestellt/);
+        assert.match(next.notices.join(' '), /Eine Sicherungskopie war beschädigt/);
+        const [folder] = await readdir(asideFolder(dataHome));
+        const kept = await readdir(join(asideFolder(dataHome), folder), { recursive: true });
+        assert.ok(kept.some((k) => k.endsWith('document.json')), `document.json kept aside among ${kept}`);
       } finally {
         await removeDir(dataHome);
       }

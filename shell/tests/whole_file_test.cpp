@@ -1,5 +1,6 @@
 // A file the user saves reaches the disk whole or not at all, and a file it replaces keeps its bytes
-// until then: on a full disk, in a folder the user may not write, in a folder that is gone.
+// until then: on a full disk, in a folder the user may not write, in a folder that is gone or has a
+// file in its place.
 #include "runtime/whole_file.hpp"
 
 #include <sched.h>
@@ -16,26 +17,20 @@ using store_fixture::read;
 using store_fixture::tree;
 namespace fs = std::filesystem;
 
-class WholeFile : public ::testing::Test {
+class WholeFile : public store_fixture::Folder {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("quarn-whole-file-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
   void TearDown() override {
+    // A test that took the write right away gives it back, so that the folder can go.
     std::error_code ignored;
     fs::permissions(root_ / "folder", fs::perms::owner_all, ignored);
-    fs::remove_all(root_, ignored);
+    Folder::TearDown();
   }
-  fs::path root_;
 };
 
 TEST_F(WholeFile, WholeOrNotAtAllAndTheOldFileKeptUntilThen) {
   const std::string old_bytes = "{\"old\": true}";
   const std::string new_bytes = std::string(64 << 10, 'x');
-  enum class Fault { None, NoFolder, NoRights, FullDisk };
+  enum class Fault { None, NoFolder, InTheWay, NoRights, FullDisk };
   struct Case {
     const char* name;
     bool existing;  // a file of that name is there before
@@ -47,6 +42,7 @@ TEST_F(WholeFile, WholeOrNotAtAllAndTheOldFileKeptUntilThen) {
       {"a new file", false, Fault::None, 0, &new_bytes},
       {"an older file replaced", true, Fault::None, 0, &new_bytes},
       {"the folder is gone", false, Fault::NoFolder, ENOENT, nullptr},
+      {"a file in place of the folder", false, Fault::InTheWay, ENOTDIR, nullptr},
       {"a folder the user may not write, with an older file", true, Fault::NoRights, EACCES, &old_bytes},
       {"a full disk, with an older file", true, Fault::FullDisk, ENOSPC, &old_bytes},
       {"a full disk", false, Fault::FullDisk, ENOSPC, nullptr},
@@ -56,8 +52,12 @@ TEST_F(WholeFile, WholeOrNotAtAllAndTheOldFileKeptUntilThen) {
     const fs::path folder = root_ / "folder";
     fs::remove_all(folder);
     fs::create_directories(folder);
-    const fs::path file = (c.fault == Fault::NoFolder ? root_ / "gone" : folder) / "Quarn Fit Daten.json";
+    const fs::path file = (c.fault == Fault::NoFolder   ? root_ / "gone"
+                           : c.fault == Fault::InTheWay ? root_ / "blocked"
+                                                        : folder) /
+                          "Quarn Fit Daten.json";
     const auto prepare = [&] {
+      if (c.fault == Fault::InTheWay) store_fixture::write(root_ / "blocked", old_bytes);
       if (c.existing) store_fixture::write(file, old_bytes);
       if (c.fault == Fault::NoRights)
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -91,7 +91,7 @@ TEST_F(WholeFile, WholeOrNotAtAllAndTheOldFileKeptUntilThen) {
           c.fault == Fault::NoRights);
     }
     // Nothing but the file itself in its folder: no temporary file stays behind.
-    const bool there = c.left != nullptr && c.fault != Fault::NoFolder;
+    const bool there = c.left != nullptr;
     EXPECT_EQ(out, std::to_string(c.error) + " " + (there ? "1" : "0") + " " + (c.left ? *c.left : "<none>"));
   }
 }
